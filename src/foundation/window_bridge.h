@@ -1,0 +1,55 @@
+#pragma once
+// The one interface through which the core (everything outside src/ui) talks
+// to the main window: the on-screen log, message boxes and questions, the
+// progress bar, control enabling, the folder browser. The core never includes
+// Qt Widgets; the window implements this, and tests install a recorder.
+//
+// Every call is made on the user-interface thread. Worker threads hand their
+// results to that thread first.
+#include <string>
+
+namespace kivo {
+
+enum class MsgType { Error, Warning, Information, Confirmation };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+class WindowBridge {
+public:
+    virtual ~WindowBridge() = default;
+
+    // One finished line for the "Output Log" page (the log file is written
+    // by LogLine, not here).
+    virtual void AppendLogLine(const std::string& line) { (void)line; }
+
+    // A modal message box; returns the button pressed.
+    virtual MsgResult ShowMessage(MsgType type, const std::string& text, MsgButtons buttons) {
+        (void)type; (void)text;
+        return buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? MsgResult::Yes
+                                                                                 : MsgResult::Ok;
+    }
+
+    // The progress bar, 0 to 100.
+    virtual void SetProgress(int percent) { (void)percent; }
+
+    // Controls for the idle (true) or the running (false) state.
+    virtual void EnableControls(bool idle) { (void)idle; }
+
+    // The folder browser: returns the chosen folder, or "" when cancelled.
+    virtual std::string BrowseForFolder(const std::string& title, const std::string& startFolder) {
+        (void)title; (void)startFolder;
+        return {};
+    }
+
+    // Lets the window repaint and handle input while the caller keeps the
+    // user-interface thread busy.
+    virtual void ProcessEvents() {}
+};
+
+// The window the core talks to. Until one is installed, a silent window
+// that answers every box with its first button.
+WindowBridge& Window();
+// Installs `window` (not owned; nullptr restores the silent one).
+void SetWindow(WindowBridge* window);
+
+}  // namespace kivo

@@ -1,0 +1,44 @@
+#pragma once
+// Test-time fixtures: media made by the real ffmpeg, temporary folders, and
+// running programs without a shell.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kivo::test {
+
+// A fresh, empty folder for one test; removed when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    // Path of a file inside the folder, as a string.
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Runs argv[0] (looked up on PATH) with the arguments, no shell; returns the
+// exit status (or -1 when it could not start). Output goes to `output` when given.
+int RunProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
+
+// Makes (once per build tree) a clip with ffmpeg: `args` are the ffmpeg
+// arguments between "-y" and the output name. The result is cached in the
+// build tree's fixtures folder under `name`; concurrent test programs may ask
+// for the same clip. Returns the clip's full path; fails the test when ffmpeg fails.
+std::string MakeClip(const std::string& name, const std::vector<std::string>& args);
+
+// Folder of the built programs (kivo and the stand-in tools).
+std::string BinDir();
+// The source tree (for small committed fixtures under tests/).
+std::string SourceDir();
+
+// Writes bytes to a file exactly as given (no line-end translation).
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+}  // namespace kivo::test

@@ -1,0 +1,16 @@
+// Test entry for core tests: a QGuiApplication (offscreen) so that images,
+// painters and fonts work as they do in the program.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <clocale>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    // Listing and running tests needs no display unless a test asks for one.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,15 @@
+// Test entry for window tests: a QApplication (offscreen or Xvfb).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <clocale>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    // Listing and running tests needs no display unless a test asks for one.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
