@@ -44,6 +44,13 @@ public:
     // Lets the window repaint and handle input while the caller keeps the
     // user-interface thread busy.
     virtual void ProcessEvents() {}
+
+    // The texts of the movie grid (Movies().grid) changed; row -1 means all rows.
+    virtual void MovieGridChanged(int row) { (void)row; }
+
+    // The plan fields changed: target size (Options().targetSize), total time,
+    // planned bitrate and its warning colour (PlanView()).
+    virtual void PlanChanged() {}
 };
 
 // The window the core talks to. Until one is installed, a silent window
