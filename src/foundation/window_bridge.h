@@ -62,6 +62,13 @@ public:
         (void)message; (void)seconds; (void)okButton; (void)cancelButton;
         return defaultResult == 1 ? 1 : 2;
     }
+
+    // The texts of the movie grid (Movies().grid) changed; row -1 means all rows.
+    virtual void MovieGridChanged(int row) { (void)row; }
+
+    // The plan fields changed: target size (Options().targetSize), total time,
+    // planned bitrate and its warning colour (PlanView()).
+    virtual void PlanChanged() {}
 };
 
 // The window the core talks to. Until one is installed, a silent window

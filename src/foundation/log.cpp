@@ -1,0 +1,95 @@
+#include "foundation/log.h"
+
+#include "foundation/window_bridge.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <cctype>
+#include <ctime>
+#include <fstream>
+
+namespace kivo {
+
+namespace {
+
+FILE* logFile = nullptr;
+
+// The locale's time of day ("%X"); Qt's long time format would add a zone.
+std::string TimeText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[64];
+    const size_t n = std::strftime(buf, sizeof buf, "%X", &local);
+    return std::string(buf, n);
+}
+
+// A log that cannot be written must not stop the program: the user is told
+// once, and the lines still reach the window.
+void GiveUpFile(const std::string& what, int error) {
+    if (logFile) std::fclose(logFile);
+    logFile = nullptr;
+    Window().ShowMessage(MsgType::Warning,
+                         what + " kivo.log: " + std::strerror(error) +
+                             "\nThe log is shown on screen only.",
+                         MsgButtons::Ok);
+}
+
+// Each line is flushed, so that the log of a run that ends abruptly is whole.
+void WriteToFile(const std::string& line) {
+    if (!logFile) return;
+    const std::string withEnd = line + "\r\n";
+    if (std::fwrite(withEnd.data(), 1, withEnd.size(), logFile) != withEnd.size() ||
+        std::fflush(logFile) != 0)
+        GiveUpFile("Unable to write to", errno);
+}
+
+void Emit(const std::string& line) {
+    Window().AppendLogLine(line);
+    WriteToFile(line);
+}
+
+}  // namespace
+
+void OpenLog() {
+    CloseLog();
+    logFile = std::fopen("kivo.log", "ab");
+    if (!logFile) GiveUpFile("Unable to open", errno);
+}
+
+void LogLine(const std::string& text) { Emit(TimeText() + "  " + text); }
+
+void DumpFileToLog(const std::string& fileName) {
+    std::ifstream f(fileName, std::ios::binary);
+    if (!f) return;
+    const size_t slash = fileName.rfind('/');
+    const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    LogLine("Dumping File: " + name);
+
+    const size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool script = ext == ".AVS";
+
+    std::string line;
+    while (std::getline(f, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        // Comments of a script say nothing about the run; an indented "#" is kept.
+        if (script && line[0] == '#') continue;
+        Emit(line);
+    }
+}
+
+void FlushLog() {
+    if (logFile && std::fflush(logFile) != 0) GiveUpFile("Unable to write to", errno);
+}
+
+void CloseLog() {
+    if (!logFile) return;
+    std::fclose(logFile);
+    logFile = nullptr;
+}
+
+}  // namespace kivo
