@@ -44,6 +44,31 @@ public:
     // Lets the window repaint and handle input while the caller keeps the
     // user-interface thread busy.
     virtual void ProcessEvents() {}
+
+    // The modeless please-wait box with a ten-step bar: a position outside
+    // 0..10 resets and greys the bar. A box already shown takes the new texts.
+    virtual void ShowWaitMessage(const std::string& caption, const std::string& text, int position,
+                                 bool showCancel) {
+        (void)caption; (void)text; (void)position; (void)showCancel;
+    }
+    virtual void CloseWaitMessage() {}
+
+    // An OK/Cancel question that answers itself with defaultResult (1 OK,
+    // 2 Cancel) once `seconds` have run out; returns 1 or 2. Without a
+    // window nobody can answer, so the default is taken at once (anything
+    // but 1 counts as Cancel, the answer no caller acts on).
+    virtual int TimedConfirm(const std::string& message, int seconds, bool okButton,
+                             bool cancelButton, int defaultResult) {
+        (void)message; (void)seconds; (void)okButton; (void)cancelButton;
+        return defaultResult == 1 ? 1 : 2;
+    }
+
+    // The texts of the movie grid (Movies().grid) changed; row -1 means all rows.
+    virtual void MovieGridChanged(int row) { (void)row; }
+
+    // The plan fields changed: target size (Options().targetSize), total time,
+    // planned bitrate and its warning colour (PlanView()).
+    virtual void PlanChanged() {}
 };
 
 // The window the core talks to. Until one is installed, a silent window
