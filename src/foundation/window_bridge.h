@@ -69,6 +69,15 @@ public:
     // The plan fields changed: target size (Options().targetSize), total time,
     // planned bitrate and its warning colour (PlanView()).
     virtual void PlanChanged() {}
+
+    // The "KIVO Console" window that shows the shared console's screen
+    // (platform/pty_console.h). Unlike the calls above, HideConsole also
+    // comes from the process runner's controller thread when a tool ends; a
+    // window that hands it to its own thread must hand ShowConsole and
+    // MinimizeConsole over the same way, so the calls keep their order.
+    virtual void ShowConsole() {}
+    virtual void MinimizeConsole() {}
+    virtual void HideConsole() {}
 };
 
 // The window the core talks to. Until one is installed, a silent window

@@ -1,0 +1,370 @@
+#include "analysis/KIVOanalyze.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ios>
+#include <vector>
+
+#include "framesrv/scan_clip.h"
+#include "framesrv/scan_script.h"
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+
+namespace kivo {
+
+namespace {
+
+// No code holds two of these at once.
+std::mutex DatabaseLock;     // every opening, read and write of kivo.db
+std::mutex FingerprintLock;  // one movie's beginning read at a time
+std::mutex AviFileLock;      // the frame server's clip calls
+
+const char* const kDatabaseSection = "kivo_db";
+
+// --- the real frame server -----------------------------------------------
+
+class FrameServerFrames : public ScanFrames {
+public:
+    explicit FrameServerFrames(std::unique_ptr<framesrv::ScanClip> clip) : clip_(std::move(clip)) {}
+    uint32_t Length() override { return clip_->FrameCount(); }
+    bool GetFrame(uint32_t e) override {
+        std::string error;
+        return clip_->GetFrame(e, nullptr, error);
+    }
+
+private:
+    std::unique_ptr<framesrv::ScanClip> clip_;
+};
+
+class FrameServer : public ScanFrameServer {
+public:
+    std::unique_ptr<ScanFrames> Open(const std::string& scriptPath, uint32_t& errorCode) override {
+        std::string detail;
+        auto clip = framesrv::ScanClip::Open(scriptPath, errorCode, detail);
+        if (!clip) return nullptr;
+        return std::make_unique<FrameServerFrames>(std::move(clip));
+    }
+};
+
+FrameServer realFrameServer;
+std::atomic<ScanFrameServer*> currentFrameServer{&realFrameServer};
+
+void RemoveFile(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+// Reads a text file's lines (LF or CR LF); false when it cannot be opened.
+bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    if (in.bad()) throw std::ios_base::failure("Cannot read " + path);
+    return true;
+}
+
+bool SplitAtDash(const std::string& line, std::string& left, std::string& right) {
+    const size_t dash = line.find('-');
+    if (dash == std::string::npos) return false;
+    left = line.substr(0, dash);
+    right = line.substr(dash + 1);
+    return true;
+}
+
+bool ParseDecimal(const std::string& text, double& value) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && text[begin] == ' ') ++begin;
+    while (end > begin && text[end - 1] == ' ') --end;
+    if (begin == end) return false;
+    const auto res = std::from_chars(text.data() + begin, text.data() + end, value);
+    return res.ec == std::errc() && res.ptr == text.data() + end;
+}
+
+std::string StemOf(const std::string& path) {
+    const size_t slash = path.find_last_of(PathDelim);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos) name.erase(dot);
+    return name;
+}
+
+void Post(TThreadParams& job, int code) {
+    if (job.notifyWindow) job.notifyWindow->PostAnalyzerMessage(code, job.analyzerSlot);
+}
+
+}  // namespace
+
+// --- mailbox ---------------------------------------------------------------
+
+void AnalyzerMailbox::PostAnalyzerMessage(int code, int analyzerSlot) {
+    std::function<void()> wake;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(AnalyzerMessage{WM_ANALYZER, code, analyzerSlot});
+        wake = wakeUp_;
+    }
+    if (wake) wake();
+}
+
+bool AnalyzerMailbox::Take(AnalyzerMessage& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (queue_.empty()) return false;
+    message = queue_.front();
+    queue_.pop_front();
+    return true;
+}
+
+void AnalyzerMailbox::SetWakeUp(std::function<void()> wakeUp) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wakeUp_ = std::move(wakeUp);
+}
+
+// --- scan ------------------------------------------------------------------
+
+ScanFrameServer& CurrentScanFrameServer() { return *currentFrameServer.load(); }
+void SetScanFrameServer(ScanFrameServer* server) {
+    currentFrameServer.store(server ? server : &realFrameServer);
+}
+
+std::string OpenFailureText(uint32_t errorCode, const std::string& scriptPath) {
+    switch (errorCode) {
+        case framesrv::AVIERR_BADFORMAT: return scriptPath + " couldn't be read";
+        case framesrv::AVIERR_MEMORY:
+            return scriptPath + " could not be opened because of insufficient memory.";
+        case framesrv::AVIERR_FILEREAD: return "A disk error occurred while reading " + scriptPath + ".";
+        case framesrv::AVIERR_FILEOPEN: return "A disk error occurred while opening " + scriptPath + ".";
+        default: {
+            char code[16];
+            std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(errorCode));
+            return scriptPath + " could not be opened (error 0x" + code + ").";
+        }
+    }
+}
+
+bool WriteScanScript(const std::string& moviePath, uint32_t frameCount, const std::string& scriptPath,
+                     bool fieldOrderPass, const std::string& logPath) {
+    if (frameCount == 0) return false;
+    std::ofstream out(scriptPath, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.exceptions(std::ios::badbit | std::ios::failbit);
+    uint32_t every = frameCount / 50;
+    if (every < 50) every = 50;
+    framesrv::ScanScript script;
+    script.pluginPath = ProgramFolder() + "avisynth plugins" + PathDelimText + "tivtc.dll";
+    script.moviePath = moviePath;
+    script.logPath = logPath;
+    script.fieldOrderPass = fieldOrderPass;
+    script.every = fieldOrderPass ? every * 10 : every;
+    const std::vector<std::string> lines = framesrv::ScanScriptLines(script);
+    for (const std::string& line : lines) out << line << "\r\n";
+    out.close();
+    return true;
+}
+
+bool PullAllFrames(const std::string& scriptPath, TThreadParams& job) {
+    uint32_t errorCode = 0;
+    // Opening is made without the lock, as the system's AVI file open is.
+    std::unique_ptr<ScanFrames> frames = CurrentScanFrameServer().Open(scriptPath, errorCode);
+    if (!frames) {
+        job.failureText = OpenFailureText(errorCode, scriptPath);
+        return false;
+    }
+    uint32_t length = 0;
+    {
+        std::lock_guard<std::mutex> lock(AviFileLock);
+        length = frames->Length();
+    }
+    job.progress = 0;
+    Post(job, AnalyzerProgress);
+    for (uint32_t e = 0; e < length; ++e) {
+        if (job.abort) return false;
+        const uint32_t p = static_cast<uint32_t>(static_cast<uint64_t>(e) * 100 / length);
+        if (p % 5 == 0 && p < 100) {
+            job.progress = static_cast<int>(p);
+            Post(job, AnalyzerProgress);
+        }
+        bool delivered = false;
+        {
+            std::lock_guard<std::mutex> lock(AviFileLock);
+            delivered = frames->GetFrame(e);
+        }
+        if (!delivered) {
+            job.failureText = "Error getting frame " + std::to_string(e) + " from " + scriptPath;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseCombLog(const std::string& logPath, bool& telecined, bool& interlaced) {
+    std::vector<std::string> lines;
+    if (!ReadLines(logPath, lines)) return false;
+    int groups = 0;
+    int interlacedGroups = 0;
+    int telecineGroups = 0;
+    for (size_t first = 0; first < lines.size(); first += 5) {
+        int combed = 0;
+        int moving = 0;
+        for (size_t i = first; i < first + 5 && i < lines.size(); ++i) {
+            std::string left, right;
+            if (!SplitAtDash(lines[i], left, right)) return false;
+            if (left == "true") ++combed;
+            if (right == "true") ++moving;
+        }
+        if (moving < 3) continue;
+        ++groups;
+        if (combed > 2) ++interlacedGroups;
+        if (combed == 2 || moving == 3 || moving == 4) ++telecineGroups;
+    }
+    if (groups == 0) {
+        telecined = false;
+        interlaced = false;
+        return false;
+    }
+    telecined = telecineGroups * 100.0 / groups > 55.0;
+    interlaced = interlacedGroups * 100.0 / groups > 60.0;
+    return true;
+}
+
+bool ParseFieldOrderLog(const std::string& logPath, bool& topFieldFirst) {
+    std::vector<std::string> lines;
+    if (!ReadLines(logPath, lines)) return false;
+    int less = 0;
+    int greater = 0;
+    for (const std::string& line : lines) {
+        std::string left, right;
+        double diffa = 0.0;
+        double diffb = 0.0;
+        // A part that is no number means a broken log: no verdict from it.
+        if (!SplitAtDash(line, left, right) || !ParseDecimal(left, diffa) || !ParseDecimal(right, diffb))
+            return false;
+        if (diffa < diffb) ++less;
+        else if (diffa > diffb) ++greater;
+    }
+    topFieldFirst = less < greater;
+    return true;
+}
+
+bool ScanMovie(TThreadParams& job) {
+    const std::string script = job.workFolder + StemOf(job.moviePath) + "_scan.avs";
+    const std::string log = script.substr(0, script.size() - 4) + ".log";
+    RemoveFile(script);
+    RemoveFile(log);
+
+    if (!WriteScanScript(job.moviePath, job.frameCount, script, false, log)) return false;
+    if (!PullAllFrames(script, job)) return false;
+    RemoveFile(script);
+    if (!ParseCombLog(log, job.telecined, job.interlaced)) return false;
+    RemoveFile(log);
+    if (!job.interlaced) return true;
+
+    if (!WriteScanScript(job.moviePath, job.frameCount, script, true, log)) return false;
+    if (!PullAllFrames(script, job)) return false;
+    RemoveFile(script);
+    if (!ParseFieldOrderLog(log, job.topFieldFirst)) return false;
+    RemoveFile(log);
+    return true;
+}
+
+// --- field database and thread ----------------------------------------------
+
+void InitAnalyzer() {
+    // The three locks are objects of static lifetime, alive before the first
+    // job and until the process ends; nothing else needs preparing.
+}
+
+std::string FieldDatabasePath() { return ProgramFolder() + "kivo.db"; }
+
+std::string FieldCode(bool telecined, bool interlaced, bool topFieldFirst) {
+    std::string code;
+    code += telecined ? 'T' : 'N';
+    code += interlaced ? 'I' : 'P';
+    code += !interlaced ? '-' : (topFieldFirst ? 'T' : 'B');
+    return code;
+}
+
+uint32_t MovieFingerprint(const std::string& moviePath) {
+    std::ifstream in(moviePath, std::ios::binary);
+    if (!in) return 0;
+    std::lock_guard<std::mutex> lock(FingerprintLock);
+    // Word indexes 0, 3, ..., 330: the words of the first 1324 bytes at a
+    // step of 332 div 100; a word cut off by the end of the file is not read.
+    uint32_t fingerprint = 0;
+    for (int index = 0; index < 332; index += 3) {
+        unsigned char bytes[4];
+        in.seekg(static_cast<std::streamoff>(index) * 4);
+        if (!in.read(reinterpret_cast<char*>(bytes), 4)) break;
+        fingerprint ^= static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                       static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    }
+    return fingerprint;
+}
+
+bool LookupFieldDatabase(uint32_t fingerprint, bool& telecined, bool& interlaced, bool& topFieldFirst) {
+    std::lock_guard<std::mutex> lock(DatabaseLock);
+    const std::string value =
+        IniFile(FieldDatabasePath()).ReadString(kDatabaseSection, std::to_string(fingerprint), "---");
+    // A value cut short is no verdict: the movie is scanned and the entry mended.
+    if (value == "---" || value.size() < 3) return false;
+    telecined = value[0] == 'T';
+    interlaced = value[1] == 'I';
+    topFieldFirst = value[2] == 'T';
+    return true;
+}
+
+bool StoreFieldDatabase(uint32_t fingerprint, bool telecined, bool interlaced, bool topFieldFirst) {
+    std::lock_guard<std::mutex> lock(DatabaseLock);
+    IniFile(FieldDatabasePath())
+        .WriteString(kDatabaseSection, std::to_string(fingerprint), FieldCode(telecined, interlaced, topFieldFirst));
+    return true;
+}
+
+int AnalyzeThread(TThreadParams& job) {
+    job.failed = false;
+    job.telecined = false;
+    job.interlaced = false;
+    job.topFieldFirst = true;
+    job.failureText.clear();
+    int exitCode = 1;
+    const uint32_t fingerprint = MovieFingerprint(job.moviePath);
+    if (job.movieSlot > 0) {
+        bool found = false;
+        if (job.useDatabase) {
+            try {
+                found = LookupFieldDatabase(fingerprint, job.telecined, job.interlaced, job.topFieldFirst);
+            } catch (const std::exception&) {
+                found = false;
+            }
+        }
+        if (!found) {
+            bool ok = false;
+            try {
+                ok = ScanMovie(job);
+            } catch (const std::exception&) {
+                ok = false;
+            }
+            if (ok) {
+                try {
+                    StoreFieldDatabase(fingerprint, job.telecined, job.interlaced, job.topFieldFirst);
+                } catch (const std::exception&) {
+                    // The database stays as it was; the verdict still stands.
+                }
+            } else if (!job.abort) {
+                Post(job, AnalyzerFailed);
+            }
+            job.failed = !ok;
+            if (!ok) exitCode = 0;
+        }
+    }
+    Post(job, AnalyzerFinished);
+    return exitCode;
+}
+
+}  // namespace kivo

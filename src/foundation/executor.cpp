@@ -1,0 +1,335 @@
+#include "foundation/executor.h"
+
+#include "foundation/window_bridge.h"
+#include "platform/command_line.h"
+#include "platform/paths.h"
+#include "platform/pty_console.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace kivo {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    return s.substr(b, e - b);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string FileNamePart(const std::string& path) {
+    const auto p = path.find_last_of(PathDelim);
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && Upper(s.substr(s.size() - suffix.size())) == Upper(suffix);
+}
+
+// How long the destructor gives a terminated tool to go before it frees the console.
+constexpr int EndWaitMs = 2000;
+
+}  // namespace
+
+std::string BatchInterpreterPath() { return ProgramFolder() + "kivobatch" + ProgramSuffix; }
+
+// ---------------------------------------------------------------- windows
+
+WindowHandle GetConsoleWindowHandle() { return SharedConsole() ? ConsoleWindowHandle : 0; }
+
+WindowHandle FindTopWindow(const std::string& caption, bool exact) {
+    if (!GetConsoleWindowHandle()) return 0;
+    // A caption buffer of 255 characters leaves 254 to compare.
+    const std::string title = std::string(ConsoleTitle).substr(0, 254);
+    if (exact) return title == caption ? ConsoleWindowHandle : 0;
+    return Upper(title).find(Upper(caption)) != std::string::npos ? ConsoleWindowHandle : 0;
+}
+
+void HideConsoleWindow(WindowHandle window) {
+    if (window == ConsoleWindowHandle) Window().HideConsole();
+}
+
+namespace {
+
+void ShowWindow(WindowHandle window, int mode) {
+    if (window != ConsoleWindowHandle) return;
+    if (mode == SW_HIDE) Window().HideConsole();
+    else if (mode == SW_MINIMIZE || mode == SW_SHOWMINIMIZED || mode == 7 /* SW_SHOWMINNOACTIVE */)
+        Window().MinimizeConsole();
+    else Window().ShowConsole();
+}
+
+}  // namespace
+
+bool MinimizeWindowByCaption(const std::string& caption, bool exact) {
+    const WindowHandle w = FindTopWindow(caption, exact);
+    if (!w) return false;
+    ShowWindow(w, SW_SHOWMINIMIZED);
+    return true;
+}
+
+void DismissApplicationError() {
+    // No tool here opens a crash box, and the console never carries that caption.
+    const WindowHandle w = FindTopWindow("Application Error", false);
+    if (w) ShowWindow(w, SW_SHOWNORMAL);
+}
+
+// ---------------------------------------------------------------- console text
+
+bool ReadConsoleTail(std::string& text, int rows) {
+    text.clear();
+    const auto console = SharedConsole();
+    if (!console) return false;
+    text = console->Tail(rows);
+    return true;
+}
+
+void FindErrorLines(const std::string& text, std::string& errorText) {
+    static const char* const words[] = {"ERR",       "UNABLE",  "COULD NOT", "CANNOT FIND",
+                                        "NOT FOUND", "UNKNOWN", "ABORT",     "UNRECOGNIZED"};
+    errorText.clear();
+    std::string rest = text;
+    for (;;) {
+        const auto cr = rest.find('\r');
+        if (cr == std::string::npos) return;
+        const std::size_t cut = std::min(rest.size(), cr + 2);
+        const std::string line = rest.substr(0, cut);
+        rest = rest.substr(cut);
+        const std::string upper = Upper(line);
+        for (const char* w : words) {
+            if (upper.find(w) != std::string::npos) {
+                errorText = line + rest;
+                return;
+            }
+        }
+    }
+}
+
+void ProgramNameOf(const std::string& executable, const std::string& commandline, std::string& name) {
+    std::string s = Trim(executable);
+    if (FileNamePart(s).empty()) s = Trim(commandline);
+    if (!s.empty() && s[0] == '"') {
+        s.erase(0, 1);
+        const auto q = s.find('"');
+        if (q != std::string::npos) s.resize(q);
+    }
+    name = FileNamePart(s);
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos) name.resize(dot);
+}
+
+bool WriteBatchFile(const std::string& executable, const std::string& arguments, const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        Window().ShowMessage(MsgType::Information, "Unable to create" + path, MsgButtons::Ok);
+        return false;
+    }
+    const std::string line = executable + " " + arguments + "\r\n";
+    const bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fflush(f) == 0;
+    const bool closed = std::fclose(f) == 0;
+    if (!ok || !closed) throw std::runtime_error("I/O error writing " + path);
+    return true;
+}
+
+// ---------------------------------------------------------------- TExecute
+
+TExecute::TExecute() {
+    SetShowWindow(SW_MINIMIZE);
+    SetStartSuspended(false);
+    terminateOnDestroy = true;
+    SetCommandline("");
+    SetProcessControlErrors(false);
+    if (!AllocConsole()) throw ExecuteError("Error creating the console");
+    consoleWindow = GetConsoleWindowHandle();
+    windowCaption = ConsoleTitle;
+    HideConsoleWindow(consoleWindow);
+    processWindow = consoleWindow;
+    controllerStop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+TExecute::~TExecute() {
+    if (IsActive() && terminateOnDestroy) {
+        Terminate(0);
+        processInfo.WaitForEnd(EndWaitMs);
+    }
+    JoinController();
+    processInfo.Release();
+    if (controllerStop >= 0) ::close(controllerStop);
+    FreeConsole();
+}
+
+void TExecute::JoinController() {
+    if (!controllerThread.joinable()) return;
+    if (processInfo.Running() && controllerStop >= 0) {
+        // Only the destructor joins a thread whose tool still runs.
+        const std::uint64_t one = 1;
+        (void)!::write(controllerStop, &one, sizeof one);
+    }
+    controllerThread.join();
+    std::uint64_t drained;
+    if (controllerStop >= 0) (void)!::read(controllerStop, &drained, sizeof drained);
+}
+
+void TExecute::SetExecutable(const std::string& path) {
+    if (IsActive()) RaiseError("Cannot change Executable while process is active");
+    executable = path;
+}
+
+void TExecute::SetCommandline(const std::string& text) {
+    if (IsActive()) RaiseError("Cannot change Commandline while process is active");
+    commandline = text;
+}
+
+void TExecute::SetProcessControlErrors(bool on) {
+    if (IsActive()) RaiseError("Cannot change processing of console errors during execution!");
+    processControlErrors = on;
+}
+
+void TExecute::SetStartSuspended(bool on) {
+    if (on != startSuspended && IsActive()) RaiseError("Cannot change StartSuspended while process is active");
+    startSuspended = on;
+}
+
+void TExecute::Run(const std::string& exe, const std::string& cmdline, bool capture) {
+    SetExecutable(exe);
+    SetCommandline(cmdline);
+    SetProcessControlErrors(capture);
+    Execute();
+}
+
+bool TExecute::IsActive() const { return processInfo.Running(); }
+
+int TExecute::GetProcessHandle() const { return processInfo.Started() ? processInfo.PidFd() : 0; }
+
+void TExecute::Terminate(std::uint32_t) {
+    if (IsActive()) processInfo.Kill(SIGKILL);
+}
+
+void TExecute::RaiseError(const std::string& message) {
+    processInfo.Kill(SIGKILL);
+    throw ExecuteError(message);
+}
+
+void TExecute::Execute() {
+    if (IsActive()) RaiseError("Process is already active");
+    JoinController();
+    processInfo.Release();
+    processInfo = ChildProcess();
+
+    // What runs: the executable when it is given, else the command line's
+    // first word; the command line gives the arguments either way.
+    std::vector<std::string> args;
+    if (!Trim(commandline).empty()) args = SplitCommandLine(commandline);
+    std::string program;
+    if (!Trim(executable).empty()) {
+        program = executable;
+        if (args.empty()) args.push_back(executable);
+        else args[0] = executable;
+    } else if (!args.empty()) {
+        program = args[0];
+    }
+    SpawnOptions options;
+    if (EndsWithNoCase(program, ".bat")) {
+        // Batch files keep the system's text and run in our interpreter, as
+        // the child like any tool, so activity, terminate and waits hold.
+        options.program = BatchInterpreterPath();
+        options.argv = {options.program, program};
+    } else {
+        options.program = FindProgram(program);
+        options.argv = args;
+    }
+    options.environment = EnvironmentWith("TERM", "dumb");
+    options.newProcessGroup = true;
+    options.idlePriority = true;
+    const auto console = SharedConsole();
+    if (console) options.stdoutFd = options.stderrFd = console->OutputFd();
+
+    bool started = false;
+    if (!options.program.empty()) {
+        try {
+            processInfo = ChildProcess::Spawn(options);
+            started = true;
+        } catch (const std::exception&) {
+        }
+    }
+    if (!started) {
+        processInfo = ChildProcess();
+        throw ExecuteError("Error creating process : " + Trim(executable + commandline));
+    }
+
+    minimized = showWindowMode == SW_MINIMIZE;
+    ProgramNameOf(executable, commandline, windowCaption);
+    if (processControlErrors) {
+        if (consoleWindow == 0) consoleWindow = GetConsoleWindowHandle();
+        ShowWindow(consoleWindow, showWindowMode);
+        processWindow = consoleWindow;
+        controlBlock = {consoleWindow, processInfo.PidFd(), &lock};
+        try {
+            controllerThread = std::thread([block = controlBlock, stop = controllerStop] {
+                pollfd fds[2] = {{block.processHandle, POLLIN, 0}, {stop, POLLIN, 0}};
+                while (::poll(fds, stop >= 0 ? 2 : 1, -1) < 0) {
+                }
+                if (!(fds[0].revents & POLLIN)) return;
+                WindowHandle window;
+                {
+                    std::lock_guard<std::mutex> guard(*block.lockRef);
+                    window = block.consoleWindow;
+                }
+                if (window == 0) window = GetConsoleWindowHandle();
+                HideConsoleWindow(window);
+            });
+        } catch (const std::exception&) {
+            Terminate(0);
+            RaiseError("Error creating Process controller thread");
+        }
+    } else {
+        processWindow = FindTopWindow(windowCaption, false);
+    }
+    if (minimized) SetMinimized(true);
+}
+
+void TExecute::SetWindowCaption(const std::string& caption) {
+    if (!IsActive()) return;
+    windowCaption = caption;
+    processWindow = FindTopWindow(caption, false);
+}
+
+void TExecute::GetWindowCaption(std::string& caption) {
+    caption.clear();
+    if (!IsActive()) return;
+    if (processWindow == 0) processWindow = FindTopWindow(windowCaption, false);
+    if (processWindow == ConsoleWindowHandle) caption = std::string(ConsoleTitle).substr(0, 255);
+}
+
+void TExecute::SetMinimized(bool on) {
+    minimized = on;
+    if (processWindow == 0) processWindow = FindTopWindow(windowCaption, false);
+    ShowWindow(processWindow, on ? SW_MINIMIZE : SW_SHOWNORMAL);
+}
+
+void TExecute::GetConsoleError(std::string& errorText) {
+    if (!processControlErrors) {
+        errorText = "Can not get \"console error\" string: ProcessControlErrors Flag is innactive!";
+        return;
+    }
+    std::string tail;
+    errorText.clear();
+    if (ReadConsoleTail(tail, 6)) FindErrorLines(tail, errorText);
+}
+
+bool TExecute::GetConsoleLines(std::string& text, int rows) { return ReadConsoleTail(text, rows); }
+
+}  // namespace kivo

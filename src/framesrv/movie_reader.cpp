@@ -1,0 +1,267 @@
+#include "framesrv/movie_reader.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace kivo::framesrv {
+
+namespace {
+
+std::string AvErrorText(int code) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buf, sizeof buf);
+    return buf;
+}
+
+void CopyPlane(Plane& plane, const uint8_t* src, int srcStride, int width, int height) {
+    plane.width = width;
+    plane.height = height;
+    plane.stride = width;
+    plane.data.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(plane.data.data() + static_cast<size_t>(y) * width,
+                    src + static_cast<std::ptrdiff_t>(y) * srcStride, static_cast<size_t>(width));
+}
+
+}  // namespace
+
+struct MovieReader::Impl {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* decoder = nullptr;
+    AVStream* stream = nullptr;
+    int streamIndex = -1;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    AVFrame* held = nullptr;  // the frame received last
+    SwsContext* scaler = nullptr;
+    AVRational frameRate{25, 1};
+    int64_t startPts = 0;
+    uint32_t frameCount = 0;
+
+    int64_t heldIndex = -1;  // frame number of `held`; -1 when none
+    bool atEnd = false;      // the decoder has given its last frame
+    uint64_t decoded = 0;
+    uint64_t seeks = 0;
+
+    ~Impl() {
+        sws_freeContext(scaler);
+        av_frame_free(&held);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&decoder);
+        avformat_close_input(&format);
+    }
+
+    int64_t IndexOf(int64_t pts) const {
+        return av_rescale_q_rnd(pts - startPts, stream->time_base, av_inv_q(frameRate),
+                                static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    }
+    int64_t TimestampOf(int64_t index) const {
+        return startPts + av_rescale_q(index, av_inv_q(frameRate), stream->time_base);
+    }
+
+    // Decodes the next frame into `held`. False at the end of the movie.
+    bool ReceiveNext() {
+        for (;;) {
+            int rc = avcodec_receive_frame(decoder, frame);
+            if (rc == 0) {
+                const int64_t ts = frame->best_effort_timestamp;
+                const int64_t index = ts == AV_NOPTS_VALUE ? heldIndex + 1 : IndexOf(ts);
+                av_frame_unref(held);
+                av_frame_move_ref(held, frame);
+                heldIndex = index;
+                ++decoded;
+                return true;
+            }
+            if (rc == AVERROR_EOF) {
+                atEnd = true;
+                return false;
+            }
+            if (rc != AVERROR(EAGAIN)) {
+                atEnd = true;
+                return false;
+            }
+            // The decoder wants input.
+            for (;;) {
+                rc = av_read_frame(format, packet);
+                if (rc < 0) {
+                    avcodec_send_packet(decoder, nullptr);  // drain what it holds
+                    break;
+                }
+                if (packet->stream_index != streamIndex) {
+                    av_packet_unref(packet);
+                    continue;
+                }
+                rc = avcodec_send_packet(decoder, packet);
+                av_packet_unref(packet);
+                // A damaged packet is skipped, as players do.
+                break;
+            }
+        }
+    }
+
+    // True when decoding on from the held frame reaches `target` without
+    // passing a key frame that seeking could jump to.
+    bool ForwardIsCheaper(int64_t target) const {
+        if (heldIndex < 0 || target <= heldIndex) return false;
+        if (target == heldIndex + 1) return true;
+        const int entry = av_index_search_timestamp(stream, TimestampOf(target), AVSEEK_FLAG_BACKWARD);
+        if (entry >= 0) {
+            const AVIndexEntry* key = avformat_index_get_entry(stream, entry);
+            if (key) return IndexOf(key->timestamp) <= heldIndex + 1;
+        }
+        // No index (program streams): decode on across up to two seconds.
+        return target - heldIndex <= 2 * av_q2d(frameRate);
+    }
+
+    void SeekBefore(int64_t target) {
+        // Try the key frame before the target; when the container lands after
+        // it (timestamp seeking in program streams is approximate), back off.
+        static const double backOffSeconds[] = {0.0, 1.0, 5.0, 20.0};
+        for (double back : backOffSeconds) {
+            const int64_t aim = std::max<int64_t>(0, target - static_cast<int64_t>(back * av_q2d(frameRate)));
+            ++seeks;
+            avcodec_flush_buffers(decoder);
+            av_frame_unref(held);
+            heldIndex = -1;
+            atEnd = false;
+            if (av_seek_frame(format, streamIndex, TimestampOf(aim), AVSEEK_FLAG_BACKWARD) < 0) continue;
+            if (!ReceiveNext()) continue;
+            if (heldIndex <= target) return;
+            if (aim == 0) return;
+        }
+        // Last resort: from the very start.
+        ++seeks;
+        avcodec_flush_buffers(decoder);
+        av_frame_unref(held);
+        heldIndex = -1;
+        atEnd = false;
+        avformat_seek_file(format, streamIndex, INT64_MIN, startPts, startPts, 0);
+        ReceiveNext();
+    }
+
+    bool Convert(Picture& picture) {
+        const int w = held->width;
+        const int h = held->height;
+        const auto fmt = static_cast<AVPixelFormat>(held->format);
+        if (fmt == AV_PIX_FMT_YUV420P || fmt == AV_PIX_FMT_YUVJ420P) {
+            CopyPlane(picture.y, held->data[0], held->linesize[0], w, h);
+            CopyPlane(picture.u, held->data[1], held->linesize[1], (w + 1) / 2, (h + 1) / 2);
+            CopyPlane(picture.v, held->data[2], held->linesize[2], (w + 1) / 2, (h + 1) / 2);
+            return true;
+        }
+        scaler = sws_getCachedContext(scaler, w, h, fmt, w, h, AV_PIX_FMT_YUV420P, SWS_POINT,
+                                      nullptr, nullptr, nullptr);
+        if (!scaler) return false;
+        const int cw = (w + 1) / 2;
+        const int ch = (h + 1) / 2;
+        picture.y = Plane{w, h, w, std::vector<uint8_t>(static_cast<size_t>(w) * h)};
+        picture.u = Plane{cw, ch, cw, std::vector<uint8_t>(static_cast<size_t>(cw) * ch)};
+        picture.v = Plane{cw, ch, cw, std::vector<uint8_t>(static_cast<size_t>(cw) * ch)};
+        uint8_t* dst[4] = {picture.y.data.data(), picture.u.data.data(), picture.v.data.data(), nullptr};
+        int dstStride[4] = {w, cw, cw, 0};
+        sws_scale(scaler, held->data, held->linesize, 0, h, dst, dstStride);
+        return true;
+    }
+};
+
+MovieReader::MovieReader() : impl_(std::make_unique<Impl>()) {}
+MovieReader::~MovieReader() = default;
+
+std::unique_ptr<MovieReader> MovieReader::Open(const std::string& path, std::string& error) {
+    // The libraries' warnings about odd files would fill the console of every
+    // tool run; real errors still show.
+    static const bool quiet = [] {
+        av_log_set_level(AV_LOG_ERROR);
+        return true;
+    }();
+    (void)quiet;
+    std::unique_ptr<MovieReader> reader(new MovieReader());
+    Impl& m = *reader->impl_;
+    int rc = avformat_open_input(&m.format, path.c_str(), nullptr, nullptr);
+    if (rc < 0) {
+        error = "Cannot open " + path + ": " + AvErrorText(rc);
+        return nullptr;
+    }
+    rc = avformat_find_stream_info(m.format, nullptr);
+    if (rc < 0) {
+        error = "Cannot read the streams of " + path + ": " + AvErrorText(rc);
+        return nullptr;
+    }
+    const AVCodec* codec = nullptr;
+    m.streamIndex = av_find_best_stream(m.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (m.streamIndex < 0 || !codec) {
+        error = path + " holds no video stream that can be decoded";
+        return nullptr;
+    }
+    m.stream = m.format->streams[m.streamIndex];
+    m.decoder = avcodec_alloc_context3(codec);
+    if (!m.decoder || avcodec_parameters_to_context(m.decoder, m.stream->codecpar) < 0) {
+        error = "Cannot set up the decoder for " + path;
+        return nullptr;
+    }
+    // Slice threads only: frame threads would delay every picture after a seek.
+    m.decoder->thread_count = 0;
+    m.decoder->thread_type = FF_THREAD_SLICE;
+    rc = avcodec_open2(m.decoder, codec, nullptr);
+    if (rc < 0) {
+        error = "Cannot open the decoder for " + path + ": " + AvErrorText(rc);
+        return nullptr;
+    }
+    m.packet = av_packet_alloc();
+    m.frame = av_frame_alloc();
+    m.held = av_frame_alloc();
+    if (!m.packet || !m.frame || !m.held) {
+        error = "Out of memory opening " + path;
+        return nullptr;
+    }
+
+    AVRational rate = m.stream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) rate = m.stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0) m.frameRate = rate;
+    m.startPts = m.stream->start_time == AV_NOPTS_VALUE ? 0 : m.stream->start_time;
+
+    if (m.stream->nb_frames > 0) {
+        m.frameCount = static_cast<uint32_t>(std::min<int64_t>(m.stream->nb_frames, UINT32_MAX));
+    } else if (m.stream->duration != AV_NOPTS_VALUE && m.stream->duration > 0) {
+        m.frameCount = static_cast<uint32_t>(std::max<int64_t>(0, m.IndexOf(m.startPts + m.stream->duration)));
+    } else if (m.format->duration > 0) {
+        m.frameCount = static_cast<uint32_t>(
+            av_rescale_q(m.format->duration, AVRational{1, AV_TIME_BASE}, av_inv_q(m.frameRate)));
+    }
+    return reader;
+}
+
+uint32_t MovieReader::FrameCount() const { return impl_->frameCount; }
+uint64_t MovieReader::DecodedFrames() const { return impl_->decoded; }
+uint64_t MovieReader::Seeks() const { return impl_->seeks; }
+
+bool MovieReader::ReadFrame(uint32_t index, Picture& picture, std::string& error) {
+    Impl& m = *impl_;
+    const int64_t target = index;
+    if (m.heldIndex != target && !(m.atEnd && target > m.heldIndex && m.heldIndex >= 0)) {
+        if (!m.ForwardIsCheaper(target)) m.SeekBefore(target);
+        while (m.heldIndex < target && !m.atEnd) {
+            if (!m.ReceiveNext()) break;
+        }
+        if (m.heldIndex < 0 && !m.atEnd) m.ReceiveNext();
+    }
+    if (m.heldIndex < 0 || !m.held->data[0]) {
+        error = "no picture could be decoded at frame " + std::to_string(index);
+        return false;
+    }
+    if (!m.Convert(picture)) {
+        error = "cannot convert the picture of frame " + std::to_string(index);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kivo::framesrv

@@ -1,0 +1,163 @@
+#include "framesrv/scan_clip.h"
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace kivo::framesrv {
+
+namespace {
+
+// Numbers in the log use "." whatever the locale.
+std::string DecimalText(double value) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+    return std::string(buf, res.ptr);
+}
+
+const char* BoolText(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+uint32_t SelectRangeEveryCount(uint32_t frames, uint32_t every, uint32_t length) {
+    if (every == 0 || length == 0) return 0;
+    if (length > every) length = every;
+    const uint64_t full = static_cast<uint64_t>(frames / every) * length;
+    const uint64_t rest = std::min(frames % every, length);
+    return static_cast<uint32_t>(std::min<uint64_t>(full + rest, UINT32_MAX));
+}
+
+ScanClip::~ScanClip() = default;
+
+std::unique_ptr<ScanClip> ScanClip::Open(const std::string& scriptPath, uint32_t& code,
+                                         std::string& detail) {
+    std::ifstream in(scriptPath, std::ios::binary);
+    if (!in) {
+        code = AVIERR_FILEOPEN;
+        detail = "Cannot open the script " + scriptPath;
+        return nullptr;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        code = AVIERR_FILEREAD;
+        detail = "Cannot read the script " + scriptPath;
+        return nullptr;
+    }
+    std::unique_ptr<ScanClip> clip(new ScanClip());
+    if (!ParseScanScript(text.str(), clip->script_, detail)) {
+        code = AVIERR_BADFORMAT;
+        return nullptr;
+    }
+    clip->reader_ = MovieReader::Open(clip->script_.moviePath, detail);
+    if (!clip->reader_) {
+        code = AVIERR_BADFORMAT;
+        return nullptr;
+    }
+    const ScanScript& s = clip->script_;
+    clip->samples_ = SelectRangeEveryCount(clip->reader_->FrameCount(), s.every, s.length);
+    // The field-order pass runs the sample looped twice: one output frame
+    // per separated field.
+    clip->frameCount_ = s.fieldOrderPass ? clip->samples_ * 2 : clip->samples_;
+    return clip;
+}
+
+uint32_t ScanClip::MovieFrameCount() const { return reader_->FrameCount(); }
+uint64_t ScanClip::DecodedFrames() const { return reader_->DecodedFrames(); }
+
+bool ScanClip::Sample(uint32_t k, const Picture*& picture, std::string& error) {
+    for (const Cached& c : cache_) {
+        if (c.sample == k) {
+            picture = &c.picture;
+            return true;
+        }
+    }
+    const uint32_t length = std::min(script_.length, script_.every);
+    const uint64_t source = static_cast<uint64_t>(k / length) * script_.every + k % length;
+    Cached& slot = cache_[nextCache_];
+    nextCache_ = 1 - nextCache_;
+    slot.sample = -1;
+    if (!reader_->ReadFrame(static_cast<uint32_t>(source), slot.picture, error)) return false;
+    slot.sample = k;
+    picture = &slot.picture;
+    return true;
+}
+
+bool ScanClip::AppendLog(const std::string& line, std::string& error) {
+    // Opened per line, as WriteFile does, so the log holds every line written
+    // so far even when the scan stops.
+    FILE* f = std::fopen(script_.logPath.c_str(), "ab");
+    if (!f) {
+        error = "Cannot write to " + script_.logPath;
+        return false;
+    }
+    const std::string text = line + "\r\n";
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !ok) {
+        error = "Cannot write to " + script_.logPath;
+        return false;
+    }
+    return true;
+}
+
+bool ScanClip::GetFrame(uint32_t e, Plane* output, std::string& error) {
+    if (e >= frameCount_) {
+        error = "frame " + std::to_string(e) + " is past the end of the clip";
+        return false;
+    }
+    std::string line;
+    const Picture* shown = nullptr;
+    if (!script_.fieldOrderPass) {
+        const Picture* cur = nullptr;
+        if (!Sample(e, cur, error)) return false;
+        // The difference from the previous frame is 0 at the first frame.
+        double diff = 0.0;
+        if (e > 0) {
+            const Picture* prev = nullptr;
+            // Sample(e) may have replaced a cached picture; take it again.
+            if (!Sample(e - 1, prev, error) || !Sample(e, cur, error)) return false;
+            diff = WeightedDifference(*cur, *prev);
+        }
+        const bool combed = IsCombed(cur->y);
+        const bool moving = !(diff < 1.0);
+        line = std::string(BoolText(combed)) + "-" + BoolText(moving);
+        shown = cur;
+    } else {
+        // Field e of the separated sample: frame e / 2, its first field for
+        // even e. Bottom field first takes the bottom field first (diffa).
+        auto fieldDiff = [&](bool topFirst, double& diff) -> bool {
+            diff = 0.0;
+            if (e == 0) return true;
+            const Picture* prev = nullptr;
+            const Picture* cur = nullptr;
+            if (!Sample((e - 1) / 2, prev, error)) return false;
+            if (!Sample(e / 2, cur, error)) return false;
+            if (!Sample((e - 1) / 2, prev, error)) return false;  // both cached now
+            const bool prevTop = ((e - 1) % 2 == 0) == topFirst;
+            const bool curTop = (e % 2 == 0) == topFirst;
+            diff = WeightedDifference(Field(*cur, curTop), Field(*prev, prevTop));
+            return true;
+        };
+        double diffa = 0.0;
+        double diffb = 0.0;
+        if (!fieldDiff(false, diffa) || !fieldDiff(true, diffb)) return false;
+        line = DecimalText(diffa) + "-" + DecimalText(diffb);
+        if (!Sample(e / 2, shown, error)) return false;
+    }
+    if (!AppendLog(line, error)) return false;
+    if (output) {
+        Plane& out = *output;
+        const int w = std::min(kScanOutputSize, shown->y.width);
+        const int h = std::min(kScanOutputSize, shown->y.height);
+        out.width = w;
+        out.height = h;
+        out.stride = w;
+        out.data.resize(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            std::copy(shown->y.row(y), shown->y.row(y) + w, out.data.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    }
+    return true;
+}
+
+}  // namespace kivo::framesrv

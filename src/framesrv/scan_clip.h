@@ -1,0 +1,77 @@
+#pragma once
+// A scan script served as a clip: it opens the script's movie, tells how many
+// frames the script puts out, and for every frame requested takes the
+// script's measurements on the sampled full-size pictures and appends the
+// script's WriteFile line to its log, as the script language would.
+//
+// The error codes of a failed open are those of the Video for Windows AVI
+// file services that the field analysis reports.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "framesrv/movie_reader.h"
+#include "framesrv/scan_script.h"
+
+namespace kivo::framesrv {
+
+inline constexpr uint32_t AVIERR_BADFORMAT = 0x80044066;
+inline constexpr uint32_t AVIERR_MEMORY = 0x80044067;
+inline constexpr uint32_t AVIERR_FILEREAD = 0x8004406D;
+inline constexpr uint32_t AVIERR_FILEOPEN = 0x8004406F;
+
+// The delivered picture: the script crops its output to 16 x 16.
+inline constexpr int kScanOutputSize = 16;
+
+class ScanClip {
+public:
+    ~ScanClip();
+    ScanClip(const ScanClip&) = delete;
+    ScanClip& operator=(const ScanClip&) = delete;
+
+    // Reads and checks the script and opens its movie. nullptr on failure,
+    // with `code` one of the AVIERR_ values (FILEOPEN: the script cannot be
+    // opened; FILEREAD: it cannot be read; BADFORMAT: it is not a scan script
+    // or its movie cannot be decoded) and `detail` saying why.
+    static std::unique_ptr<ScanClip> Open(const std::string& scriptPath, uint32_t& code,
+                                          std::string& detail);
+
+    const ScanScript& Script() const { return script_; }
+    // Frames the script puts out.
+    uint32_t FrameCount() const { return frameCount_; }
+    // Frames of the movie itself.
+    uint32_t MovieFrameCount() const;
+
+    // Evaluates output frame `e`: measures, appends its log line and gives
+    // the 16 x 16 luma crop of the picture measured. False (with `error`) when
+    // `e` is out of range, the picture cannot be decoded or the log cannot be
+    // written.
+    bool GetFrame(uint32_t e, Plane* output, std::string& error);
+
+    // Frames decoded from the movie so far (to show that only samples are read).
+    uint64_t DecodedFrames() const;
+
+private:
+    ScanClip() = default;
+    bool Sample(uint32_t k, const Picture*& picture, std::string& error);
+    bool AppendLog(const std::string& line, std::string& error);
+
+    ScanScript script_;
+    std::unique_ptr<MovieReader> reader_;
+    uint32_t samples_ = 0;     // frames of the SelectRangeEvery clip
+    uint32_t frameCount_ = 0;  // frames of the script's output
+
+    // The last two sampled pictures: each measurement compares a picture
+    // with the one before it.
+    struct Cached {
+        int64_t sample = -1;
+        Picture picture;
+    };
+    Cached cache_[2];
+    int nextCache_ = 0;
+};
+
+// Frames that SelectRangeEvery(every, length) keeps of a clip of `frames`.
+uint32_t SelectRangeEveryCount(uint32_t frames, uint32_t every, uint32_t length);
+
+}  // namespace kivo::framesrv

@@ -1,0 +1,196 @@
+#include "platform/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace kivo {
+
+namespace {
+
+int PidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+int PidfdSignal(int pidfd, int sig) { return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0)); }
+
+std::vector<char*> CStrings(const std::vector<std::string>& items) {
+    std::vector<char*> out;
+    out.reserve(items.size() + 1);
+    for (const auto& s : items) out.push_back(const_cast<char*>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+// Runs in the child between fork and exec: async-signal-safe calls only.
+[[noreturn]] void ChildSetup(const SpawnOptions& o, char* const* argv, char* const* envp, int nullFd,
+                             int reportFd) {
+    auto fail = [&](int err) {
+        (void)!::write(reportFd, &err, sizeof err);
+        ::_exit(127);
+    };
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s) {
+        if (s != SIGKILL && s != SIGSTOP) ::sigaction(s, &dfl, nullptr);
+    }
+    if (o.newProcessGroup && ::setpgid(0, 0) != 0) fail(errno);
+    if (o.idlePriority) ::setpriority(PRIO_PROCESS, 0, 19);
+    const int in = o.stdinFd >= 0 ? o.stdinFd : nullFd;
+    if (::dup2(in, 0) < 0) fail(errno);
+    if (o.stdoutFd >= 0 && ::dup2(o.stdoutFd, 1) < 0) fail(errno);
+    if (o.stderrFd >= 0 && ::dup2(o.stderrFd, 2) < 0) fail(errno);
+    // Nothing of ours but the three standard handles reaches the tool.
+    ::syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */);
+    ::execve(o.program.c_str(), argv, envp);
+    fail(errno);
+    ::_exit(127);
+}
+
+}  // namespace
+
+std::vector<std::string> EnvironmentWith(const std::string& name, const std::string& value) {
+    std::vector<std::string> env;
+    const std::string prefix = name + "=";
+    for (char** e = environ; e && *e; ++e) {
+        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.emplace_back(*e);
+    }
+    env.push_back(prefix + value);
+    return env;
+}
+
+ChildProcess::~ChildProcess() { Close(); }
+
+void ChildProcess::Close() {
+    if (pidfd_ >= 0) {
+        Release();
+        // Still running: let it go; init reaps it once the program has gone.
+        if (pidfd_ >= 0) ::close(pidfd_);
+    }
+    pidfd_ = -1;
+    pid_ = 0;
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(other.pid_), pidfd_(other.pidfd_), groupLeader_(other.groupLeader_) {
+    other.pid_ = 0;
+    other.pidfd_ = -1;
+}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+    if (this != &other) {
+        Close();
+        pid_ = other.pid_;
+        pidfd_ = other.pidfd_;
+        groupLeader_ = other.groupLeader_;
+        other.pid_ = 0;
+        other.pidfd_ = -1;
+    }
+    return *this;
+}
+
+ChildProcess ChildProcess::Spawn(const SpawnOptions& o) {
+    if (o.program.empty()) throw std::runtime_error(std::strerror(ENOENT));
+    std::vector<std::string> argvStrings = o.argv.empty() ? std::vector<std::string>{o.program} : o.argv;
+    const std::vector<std::string>& envStrings = o.environment;
+    std::vector<char*> argv = CStrings(argvStrings);
+    std::vector<char*> envp = CStrings(envStrings);
+    char* const* envArg = envStrings.empty() ? environ : envp.data();
+
+    const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nullFd < 0) throw std::runtime_error(std::string("/dev/null: ") + std::strerror(errno));
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        const int err = errno;
+        ::close(nullFd);
+        throw std::runtime_error(std::strerror(err));
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        ChildSetup(o, argv.data(), envArg, nullFd, report[1]);
+    }
+    const int forkErr = errno;
+    ::close(report[1]);
+    ::close(nullFd);
+    if (pid < 0) {
+        ::close(report[0]);
+        throw std::runtime_error(std::strerror(forkErr));
+    }
+    // Also from this side, so the group exists before anyone may signal it.
+    if (o.newProcessGroup) ::setpgid(pid, pid);
+
+    int childErr = 0;
+    ssize_t n;
+    do {
+        n = ::read(report[0], &childErr, sizeof childErr);
+    } while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+
+    ChildProcess child;
+    child.pid_ = pid;
+    child.groupLeader_ = o.newProcessGroup;
+    if (n == static_cast<ssize_t>(sizeof childErr)) {
+        int status;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        child.pid_ = 0;
+        throw std::runtime_error(std::strerror(childErr));
+    }
+    child.pidfd_ = PidfdOpen(pid);
+    if (child.pidfd_ < 0) {
+        const int err = errno;
+        ::kill(pid, SIGKILL);
+        int status;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        child.pid_ = 0;
+        throw std::runtime_error(std::string("pidfd: ") + std::strerror(err));
+    }
+    return child;
+}
+
+bool ChildProcess::Running() const { return pidfd_ >= 0 && !WaitForEnd(0); }
+
+bool ChildProcess::WaitForEnd(int timeoutMs) const {
+    if (pidfd_ < 0) return true;
+    pollfd p{pidfd_, POLLIN, 0};
+    for (;;) {
+        const int r = ::poll(&p, 1, timeoutMs);
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0;
+    }
+}
+
+void ChildProcess::Kill(int sig) const {
+    if (!Running()) return;
+    // The leader is not reaped until Release, so its group id still names
+    // our own group (a batch's children included), never a recycled one.
+    if (groupLeader_) ::kill(-pid_, sig);
+    PidfdSignal(pidfd_, sig);
+}
+
+int ChildProcess::Release() {
+    if (pidfd_ < 0) return -1;
+    siginfo_t info{};
+    int r;
+    do {
+        r = ::waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED | WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0 || info.si_pid == 0) return -1;
+    ::close(pidfd_);
+    pidfd_ = -1;
+    pid_ = 0;
+    return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+}
+
+}  // namespace kivo

@@ -1,0 +1,82 @@
+#include "platform/command_line.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace kivo {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+template <typename OnOperator>
+void Split(const std::string& text, std::vector<BatchToken>& out, OnOperator isOperator) {
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    auto flush = [&] {
+        if (inWord) out.push_back({BatchToken::Word, word});
+        word.clear();
+        inWord = false;
+    };
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;  // "" is an empty argument
+        } else if (!quoted && IsBlank(c)) {
+            flush();
+        } else if (!quoted && isOperator(c)) {
+            flush();
+            const BatchToken::Kind kind = c == '|' ? BatchToken::Pipe : c == '<' ? BatchToken::Input
+                                                                                : BatchToken::Output;
+            out.push_back({kind, std::string(1, c)});
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    flush();
+}
+
+bool IsProgramFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& text) {
+    std::vector<BatchToken> tokens;
+    Split(text, tokens, [](char) { return false; });
+    std::vector<std::string> words;
+    words.reserve(tokens.size());
+    for (auto& t : tokens) words.push_back(std::move(t.text));
+    return words;
+}
+
+std::vector<BatchToken> SplitBatchLine(const std::string& line) {
+    std::vector<BatchToken> tokens;
+    Split(line, tokens, [](char c) { return c == '|' || c == '<' || c == '>'; });
+    return tokens;
+}
+
+std::string FindProgram(const std::string& name) {
+    if (name.empty()) return {};
+    if (name.find('/') != std::string::npos) return IsProgramFile(name) ? name : std::string{};
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string dir = end > start ? dirs.substr(start, end - start) : std::string(".");
+        const std::string candidate = dir + "/" + name;
+        if (IsProgramFile(candidate)) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+}  // namespace kivo

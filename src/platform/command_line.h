@@ -1,0 +1,27 @@
+#pragma once
+// Command-line text to program arguments, the one way every tool start and
+// every batch line is split: blanks separate, a double quote starts or ends a
+// group in which blanks are kept, and nothing else is special. Backslashes
+// are plain characters (a Windows-style "C:\x\" must not eat its quote);
+// paths holding a double quote are refused where they are chosen, so the
+// quoting is never ambiguous.
+#include <string>
+#include <vector>
+
+namespace kivo {
+
+std::vector<std::string> SplitCommandLine(const std::string& text);
+
+// One piece of a batch line: a word, or one of the operators "|", "<", ">"
+// (only outside quotes).
+struct BatchToken {
+    enum Kind { Word, Pipe, Input, Output } kind = Word;
+    std::string text;
+};
+std::vector<BatchToken> SplitBatchLine(const std::string& line);
+
+// The program file for a name: a name holding "/" is taken as it is,
+// otherwise it is looked up on PATH. "" when no such program exists.
+std::string FindProgram(const std::string& name);
+
+}  // namespace kivo

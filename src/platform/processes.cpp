@@ -1,0 +1,97 @@
+#include "platform/processes.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace kivo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The executable of a process: the /proc link, or its first argument when the
+// link cannot be read (a process that is ending).
+std::string ExecutableOf(const std::string& procDir) {
+    std::error_code ec;
+    std::string exe = fs::read_symlink(procDir + "/exe", ec).string();
+    if (!ec) {
+        const std::string deleted = " (deleted)";
+        if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+            exe.resize(exe.size() - deleted.size());
+        return exe;
+    }
+    std::ifstream f(procDir + "/cmdline", std::ios::binary);
+    std::string arg0;
+    std::getline(f, arg0, '\0');
+    return arg0;
+}
+
+}  // namespace
+
+std::string FindProgramOnPath(const std::string& name) {
+    if (name.empty()) return {};
+    if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0 ? name : "";
+    const char* env = std::getenv("PATH");
+    const std::string path = env && *env ? env : "/usr/local/bin:/usr/bin:/bin";
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t colon = path.find(':', pos);
+        if (colon == std::string::npos) colon = path.size();
+        // Built piece by piece: GCC 12 warns falsely on a chain of "+" here.
+        std::string candidate = colon > pos ? path.substr(pos, colon - pos) : std::string(".");
+        candidate += '/';
+        candidate += name;
+        struct stat st;
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        pos = colon + 1;
+    }
+    return {};
+}
+
+std::vector<ProcessEntry> ListOwnProcesses() {
+    std::vector<ProcessEntry> list;
+    const uid_t me = ::getuid();
+    const pid_t self = ::getpid();
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (pid == self) continue;
+        struct stat st;
+        if (::stat(it->path().c_str(), &st) != 0 || st.st_uid != me) continue;
+        std::string exe = ExecutableOf(it->path().string());
+        if (!exe.empty()) list.push_back({pid, std::move(exe)});
+    }
+    return list;
+}
+
+std::vector<ProcessEntry> FindProcessesByName(const std::string& name) {
+    std::vector<ProcessEntry> found;
+    const std::string wanted = Upper(name);
+    if (wanted.empty()) return found;
+    for (auto& p : ListOwnProcesses()) {
+        const std::string exe = Upper(p.executable);
+        const size_t slash = exe.rfind('/');
+        const std::string file = slash == std::string::npos ? exe : exe.substr(slash + 1);
+        if (file == wanted || exe == wanted) found.push_back(std::move(p));
+    }
+    return found;
+}
+
+bool KillProcess(pid_t pid) { return pid > 0 && ::kill(pid, SIGKILL) == 0; }
+
+}  // namespace kivo

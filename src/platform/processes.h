@@ -1,0 +1,29 @@
+#pragma once
+// Finding programs and processes: a program on the PATH, and the processes of
+// this user by executable name (read from /proc).
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kivo {
+
+// Full path of an executable file `name` in a PATH folder; "" when none.
+std::string FindProgramOnPath(const std::string& name);
+
+struct ProcessEntry {
+    pid_t pid = 0;
+    std::string executable;  // full path of the running executable
+};
+
+// The processes of the current user other than this one. Processes of other
+// users are never listed, so nothing here can touch them.
+std::vector<ProcessEntry> ListOwnProcesses();
+
+// The processes whose executable's file name, or full path, equals `name`
+// without regard to case.
+std::vector<ProcessEntry> FindProcessesByName(const std::string& name);
+
+// Kills the process at once (it cannot refuse, as with a forced termination).
+bool KillProcess(pid_t pid);
+
+}  // namespace kivo

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "analysis/KIVOanalyze.h"
+#include "platform/paths.h"
+#include "support/field_clips.h"
+#include "support/fixtures.h"
+
+namespace kivo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+std::string Lines(std::initializer_list<const char*> lines) {
+    std::string text;
+    for (const char* l : lines) text += std::string(l) + "\r\n";
+    return text;
+}
+
+// --- the parsers ----------------------------------------------------------------
+
+struct CombCase {
+    const char* name;
+    std::string log;
+    bool result, telecined, interlaced;
+};
+
+std::string Repeat(const std::string& group, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += group;
+    return s;
+}
+
+const std::string kTelecineGroup = Lines({"true-true", "true-true", "false-true", "false-true", "false-false"});
+const std::string kInterlacedGroup = Lines({"true-true", "true-true", "true-true", "true-true", "true-true"});
+const std::string kProgressiveGroup = Lines({"false-true", "false-true", "false-true", "false-true", "false-true"});
+const std::string kStillGroup = Lines({"true-true", "true-true", "true-false", "true-false", "true-false"});
+
+TEST(ParseCombLog, CountsGroupsOfFiveAgainstTheThresholds) {
+    const CombCase cases[] = {
+        {"telecine group: combed 2, moving 4", kTelecineGroup, true, true, false},
+        {"five combed moving frames", kInterlacedGroup, true, false, true},
+        {"moving 2 is ignored whatever its combing", kStillGroup, false, false, false},
+        {"11 of 20 telecine (55 %)", Repeat(kTelecineGroup, 11) + Repeat(kProgressiveGroup, 9), true, false, false},
+        {"12 of 20 telecine (60 %)", Repeat(kTelecineGroup, 12) + Repeat(kProgressiveGroup, 8), true, true, false},
+        {"12 of 20 interlaced (60 %)", Repeat(kInterlacedGroup, 12) + Repeat(kProgressiveGroup, 8), true, false, false},
+        {"13 of 20 interlaced", Repeat(kInterlacedGroup, 13) + Repeat(kProgressiveGroup, 7), true, false, true},
+        {"ignored groups do not count", Repeat(kStillGroup, 30) + kTelecineGroup, true, true, false},
+        {"a last group of only 3 lines counts", Lines({"true-true", "true-true", "true-true"}), true, true, true},
+        {"moving 3 is a telecine group", Lines({"false-true", "false-true", "false-true", "false-false", "false-false"}), true, true, false},
+        {"LF line ends", "false-true\nfalse-true\nfalse-true\nfalse-true\nfalse-true\n", true, false, false},
+        {"case matters: True is not true", Lines({"True-True", "TRUE-TRUE", "true-True", "x-true", "-"}), false, false, false},
+        {"empty log", "", false, false, false},
+    };
+    TempDir dir;
+    for (const CombCase& c : cases) {
+        WriteFile(dir.file("c.log"), c.log);
+        bool telecined = !c.telecined;
+        bool interlaced = !c.interlaced;
+        EXPECT_EQ(ParseCombLog(dir.file("c.log"), telecined, interlaced), c.result) << c.name;
+        EXPECT_EQ(telecined, c.telecined) << c.name;
+        EXPECT_EQ(interlaced, c.interlaced) << c.name;
+    }
+}
+
+TEST(ParseCombLog, ALineWithoutDashOrAMissingLogLeavesTheFlags) {
+    TempDir dir;
+    for (const std::string& log : {kTelecineGroup + Lines({"truetrue"}), kInterlacedGroup + "\r\n"}) {
+        WriteFile(dir.file("c.log"), log);
+        bool telecined = true, interlaced = true;
+        EXPECT_FALSE(ParseCombLog(dir.file("c.log"), telecined, interlaced));
+        EXPECT_TRUE(telecined);
+        EXPECT_TRUE(interlaced);
+    }
+    bool telecined = true, interlaced = false;
+    EXPECT_FALSE(ParseCombLog(dir.file("none.log"), telecined, interlaced));
+    EXPECT_TRUE(telecined);
+    EXPECT_FALSE(interlaced);
+}
+
+TEST(ParseFieldOrderLog, ComparesTheDifferencesAsNumbers) {
+    struct Case {
+        const char* name;
+        std::string log;
+        bool result;
+        bool topFieldFirst;  // expected, from a start value of the opposite where it changes
+        bool start;
+    };
+    const Case cases[] = {
+        {"9.5 < 10.25 as numbers, not texts", Lines({"9.5-10.25"}), true, false, true},
+        {"10.25 > 9.5", Lines({"10.25-9.5"}), true, true, false},
+        {"equal values count for nothing", Lines({"7.0-7.0", "7.0-7.0", "10.25-9.5"}), true, true, false},
+        {"more diffa greater", Lines({"3.1-2.0", "4.0-1.5", "1.0-2.0"}), true, true, false},
+        {"more diffa smaller", Lines({"1.0-3.1", "1.5-4.0", "2.0-1.0"}), true, false, true},
+        {"a tie is bottom field first", Lines({"1.0-2.0", "2.0-1.0"}), true, false, true},
+        {"an empty log is bottom field first", "", true, false, true},
+        {"a line without dash", Lines({"10.25-9.5", "10.25"}), false, true, true},
+        {"a part that is no number", Lines({"10.25-9.5", "abc-1.0"}), false, true, true},
+        {"the frame server's output", Lines({"0.000000-0.000000", "12.500000-3.250000"}), true, true, false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        WriteFile(dir.file("f.log"), c.log);
+        bool tff = c.start;
+        EXPECT_EQ(ParseFieldOrderLog(dir.file("f.log"), tff), c.result) << c.name;
+        EXPECT_EQ(tff, c.topFieldFirst) << c.name;
+    }
+    bool tff = true;
+    EXPECT_FALSE(ParseFieldOrderLog(dir.file("none.log"), tff));
+    EXPECT_TRUE(tff);
+}
+
+// --- the script ------------------------------------------------------------------
+
+class ProgramFolderScope {
+public:
+    explicit ProgramFolderScope(const std::string& folder) { SetProgramFolderForTesting(folder); }
+    ~ProgramFolderScope() { SetProgramFolderForTesting(""); }
+};
+
+TEST(WriteScanScript, WritesBothPassesWithTheSamplingInterval) {
+    TempDir dir;
+    ProgramFolderScope program("/opt/kivo");
+    ASSERT_TRUE(WriteScanScript("/films/clip.avi", 10000, dir.file("clip_scan.avs"), false, "/out/clip_scan.log"));
+    EXPECT_EQ(ReadFile(dir.file("clip_scan.avs")),
+              Lines({"loadplugin(\"/opt/kivo/avisynth plugins/tivtc.dll\")",
+                     "AVISOURCE(\"/films/clip.avi\",audio=false).converttoyv12",
+                     "file=\"/out/clip_scan.log\"",
+                     "global unused_ = blankclip(pixel_type=\"yv12\", length=10).TFM()",
+                     "global sep=\"-\"",
+                     "function IsMoving(){",
+                     "global b = (diff < 1.0) ? false : true",
+                     "}",
+                     "c = SelectRangeEvery(every=200,length=5)",
+                     "global clip = c",
+                     "c = WriteFile(c, file, \"a\", \"sep\", \"b\")",
+                     "c = FrameEvaluate(c, \"global a = IsCombedTIVTC(clip, cthresh=9)\")",
+                     "c = FrameEvaluate(c, \"IsMoving\")",
+                     "c = FrameEvaluate(c,\"global diff = 0.50*YDifferenceFromPrevious(clip) + "
+                     "0.25*UDifferenceFromPrevious(clip) + 0.25*VDifferenceFromPrevious(clip)\")",
+                     "crop(c,0,0,16,16)"}));
+    ASSERT_TRUE(WriteScanScript("/films/clip.avi", 10000, dir.file("clip_scan.avs"), true, "/out/clip_scan.log"));
+    EXPECT_EQ(ReadFile(dir.file("clip_scan.avs")),
+              Lines({"loadplugin(\"/opt/kivo/avisynth plugins/tivtc.dll\")",
+                     "AVISOURCE(\"/films/clip.avi\",audio=false).converttoyv12",
+                     "file=\"/out/clip_scan.log\"",
+                     "global unused_ = blankclip(pixel_type=\"yv12\", length=10).TFM()",
+                     "global sep=\"-\"",
+                     "d = SelectRangeEvery(every=2000,length=5)",
+                     "global abff = d.assumebff().separatefields()",
+                     "global atff = d.assumetff().separatefields()",
+                     "c = d.loop(2)",
+                     "c = WriteFile(c, file, \"diffa\", \"sep\", \"diffb\")",
+                     "c = FrameEvaluate(c,\"global diffa = 0.50*YDifferenceFromPrevious(abff) + "
+                     "0.25*UDifferenceFromPrevious(abff) + 0.25*VDifferenceFromPrevious(abff)\")",
+                     "c = FrameEvaluate(c,\"global diffb = 0.50*YDifferenceFromPrevious(atff) + "
+                     "0.25*UDifferenceFromPrevious(atff) + 0.25*VDifferenceFromPrevious(atff)\")",
+                     "crop(c,0,0,16,16)"}));
+}
+
+TEST(WriteScanScript, IntervalIsAFiftiethButAtLeastFifty) {
+    TempDir dir;
+    struct Case { uint32_t frames; const char* combing; const char* fieldOrder; };
+    const Case cases[] = {{1, "every=50,", "every=500,"},
+                          {1000, "every=50,", "every=500,"},
+                          {2549, "every=50,", "every=500,"},
+                          {10000, "every=200,", "every=2000,"},
+                          {4294967295u, "every=85899345,", "every=858993450,"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteScanScript("/m.avi", c.frames, dir.file("s.avs"), false, "/m.log"));
+        EXPECT_NE(ReadFile(dir.file("s.avs")).find(c.combing), std::string::npos) << c.frames;
+        ASSERT_TRUE(WriteScanScript("/m.avi", c.frames, dir.file("s.avs"), true, "/m.log"));
+        EXPECT_NE(ReadFile(dir.file("s.avs")).find(c.fieldOrder), std::string::npos) << c.frames;
+    }
+    EXPECT_FALSE(WriteScanScript("/m.avi", 0, dir.file("zero.avs"), false, "/m.log"));
+    EXPECT_FALSE(fs::exists(dir.file("zero.avs")));
+    EXPECT_FALSE(WriteScanScript("/m.avi", 100, dir.file("no/such/folder/s.avs"), false, "/m.log"));
+}
+
+// --- the scan on real clips ----------------------------------------------------
+
+struct ScanResult {
+    bool ok;
+    bool telecined, interlaced, topFieldFirst;
+    std::vector<int> progress;
+};
+
+// Records the job's messages as the window would receive them.
+class Recorder : public AnalyzerNotify {
+public:
+    explicit Recorder(TThreadParams* job = nullptr) : job_(job) {}
+    void PostAnalyzerMessage(int code, int slot) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        codes.push_back(code);
+        slots.push_back(slot);
+        if (code == AnalyzerProgress && job_) progress.push_back(job_->progress);
+    }
+    std::mutex mutex_;
+    std::vector<int> codes, slots, progress;
+    TThreadParams* job_;
+};
+
+void FillJob(TThreadParams& job, const std::string& movie, uint32_t frames, const std::string& folder) {
+    job.analyzerSlot = 3;
+    job.movieSlot = 2;
+    job.moviePath = movie;
+    job.frameCount = frames;
+    job.workFolder = folder + "/";
+}
+
+ScanResult Scan(const std::string& movie, uint32_t frames) {
+    TempDir dir;
+    TThreadParams job;
+    FillJob(job, movie, frames, dir.path().string());
+    Recorder recorder(&job);
+    job.notifyWindow = &recorder;
+    job.telecined = false;
+    job.interlaced = false;
+    job.topFieldFirst = true;
+    ScanResult r{ScanMovie(job), job.telecined, job.interlaced, job.topFieldFirst, recorder.progress};
+    // A completed scan leaves no file behind.
+    if (r.ok) {
+        EXPECT_TRUE(fs::is_empty(dir.path())) << movie;
+    }
+    return r;
+}
+
+TEST(ScanMovie, GivesTheRightVerdictForEachKindOfClip) {
+    struct Case {
+        const char* name;
+        std::string movie;
+        uint32_t frames;
+        bool telecined, interlaced, topFieldFirst;
+    };
+    const Case cases[] = {
+        {"progressive 25p", test::Progressive25Clip(), 150, false, false, true},
+        {"interlaced top field first", test::InterlacedClip(true), 150, false, true, true},
+        {"interlaced bottom field first", test::InterlacedClip(false), 150, false, true, false},
+        {"telecined 29.97", test::TelecinedClip(), 180, true, false, true},
+    };
+    for (const Case& c : cases) {
+        const ScanResult r = Scan(c.movie, c.frames);
+        ASSERT_TRUE(r.ok) << c.name;
+        EXPECT_EQ(r.telecined, c.telecined) << c.name;
+        EXPECT_EQ(r.interlaced, c.interlaced) << c.name;
+        EXPECT_EQ(r.topFieldFirst, c.topFieldFirst) << c.name;
+        // Progress restarts at 0 in each pass and never reaches 100.
+        ASSERT_FALSE(r.progress.empty()) << c.name;
+        EXPECT_EQ(r.progress.front(), 0) << c.name;
+        EXPECT_EQ(std::count(r.progress.begin(), r.progress.end(), 100), 0) << c.name;
+        const bool twoPasses = c.interlaced;
+        EXPECT_EQ(std::count(r.progress.begin(), r.progress.end(), 0) >= (twoPasses ? 4 : 2), true) << c.name;
+    }
+}
+
+TEST(ScanMovie, FailuresLeaveTheFilesOfTheFailingPass) {
+    TempDir dir;
+    TThreadParams job;
+    FillJob(job, dir.file("gone.avi"), 1000, dir.path().string());
+    // Old scan files are removed before a scan starts.
+    WriteFile(dir.file("gone_scan.log"), "true-true\r\n");
+    EXPECT_FALSE(ScanMovie(job));
+    EXPECT_TRUE(fs::exists(dir.file("gone_scan.avs")));
+    EXPECT_FALSE(fs::exists(dir.file("gone_scan.log")));
+    EXPECT_EQ(job.failureText, dir.file("gone_scan.avs") + " couldn't be read");
+
+    TThreadParams zero;
+    FillJob(zero, test::Progressive25Clip(), 0, dir.path().string());
+    EXPECT_FALSE(ScanMovie(zero));
+    EXPECT_FALSE(fs::exists(dir.file("field_progressive25_scan.avs")));
+
+    TThreadParams noFolder;
+    FillJob(noFolder, test::Progressive25Clip(), 150, dir.file("missing"));
+    EXPECT_FALSE(ScanMovie(noFolder));
+}
+
+TEST(ScanMovie, AbortStopsThePullWithoutAVerdict) {
+    TempDir dir;
+    TThreadParams job;
+    FillJob(job, test::InterlacedClip(true), 150, dir.path().string());
+    // The window sets abort when the first progress arrives.
+    class Aborter : public AnalyzerNotify {
+    public:
+        explicit Aborter(TThreadParams& j) : job(j) {}
+        void PostAnalyzerMessage(int code, int) override {
+            if (code == AnalyzerProgress) job.abort = true;
+        }
+        TThreadParams& job;
+    } aborter(job);
+    job.notifyWindow = &aborter;
+    EXPECT_FALSE(ScanMovie(job));
+    EXPECT_FALSE(job.interlaced);
+    EXPECT_TRUE(job.failureText.empty());
+    EXPECT_FALSE(fs::exists(dir.file("field_interlaced_tff_scan.log")));
+}
+
+}  // namespace
+}  // namespace kivo

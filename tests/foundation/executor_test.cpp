@@ -1,0 +1,321 @@
+#include "foundation/executor.h"
+
+#include "foundation/window_bridge.h"
+#include "platform/paths.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+using namespace kivo;
+using kivo::test::TempDir;
+
+namespace {
+
+// Console calls may come from the controller thread, so they are counted atomically.
+struct ConsoleRecorder : WindowBridge {
+    std::atomic<int> shown{0}, minimised{0}, hidden{0};
+    std::vector<std::string> messages;
+    void ShowConsole() override { ++shown; }
+    void MinimizeConsole() override { ++minimised; }
+    void HideConsole() override { ++hidden; }
+    MsgResult ShowMessage(MsgType, const std::string& text, MsgButtons) override {
+        messages.push_back(text);
+        return MsgResult::Ok;
+    }
+};
+
+class Runner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetWindow(&window);
+        SetProgramFolderForTesting(test::BinDir() + "/");
+    }
+    void TearDown() override {
+        SetProgramFolderForTesting("");
+        SetWindow(nullptr);
+    }
+    static bool WaitUntilIdle(TExecute& r, int ms = 10000) {
+        for (int i = 0; i < ms / 10 && r.IsActive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !r.IsActive();
+    }
+    // "/bin/sh" -c "<script>", quoted the way the stage machine quotes a tool.
+    static std::string Sh(const std::string& script) { return "\"/bin/sh\" -c \"" + script + "\""; }
+    static std::string Tail(TExecute& r, int rows) {
+        std::string text;
+        EXPECT_TRUE(r.GetConsoleLines(text, rows));
+        return text;
+    }
+    ConsoleRecorder window;
+};
+
+bool ProcessGone(pid_t pid) {
+    for (int i = 0; i < 300; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        const auto close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+pid_t ReadPid(const std::string& file) {
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream in(file);
+        pid_t pid = 0;
+        if (in >> pid && pid > 0) return pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(Runner, ActivityFollowsTheProcessAndStaysIdleAfterItsEnd) {
+    TExecute r;
+    EXPECT_FALSE(r.IsActive());
+    EXPECT_EQ(r.GetProcessHandle(), 0);
+    r.Run("", Sh("sleep 0.3"), false);
+    EXPECT_TRUE(r.IsActive());
+    EXPECT_NE(r.GetProcessHandle(), 0);
+    ASSERT_TRUE(WaitUntilIdle(r));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(r.IsActive());
+    // A second start after the end is fine.
+    r.Run("", Sh("exit 0"), true);
+    EXPECT_TRUE(WaitUntilIdle(r));
+}
+
+TEST_F(Runner, ErrorWordsInTheLastRowsAreFound) {
+    TExecute r;
+    r.Run("", Sh("printf 'ok\\nError: x\\nnext\\n'"), true);
+    ASSERT_TRUE(WaitUntilIdle(r));
+    std::string err;
+    r.GetConsoleError(err);
+    EXPECT_EQ(err, "Error: x\r\nnext\r\n");
+}
+
+TEST_F(Runner, ProgressRowOverwrittenByCarriageReturn) {
+    TExecute r;
+    r.Run("", Sh("printf 'frame=  10 time=00:00:01.00 bitrate=99\\rframe=  20 time=00:00:02.00\\r'"), true);
+    ASSERT_TRUE(WaitUntilIdle(r));
+    // The shorter row leaves the end of the longer one, as on a console.
+    EXPECT_EQ(Tail(r, 1), "frame=  20 time=00:00:02.00 bitrate=99\r\n");
+}
+
+TEST_F(Runner, LongLineWrapsPast80Columns) {
+    TExecute r;
+    r.Run("", Sh("printf '%0100d\\n' 7"), true);
+    ASSERT_TRUE(WaitUntilIdle(r));
+    EXPECT_EQ(Tail(r, 3), std::string(80, '0') + "\r\n" + std::string(19, '0') + "7\r\n");
+}
+
+TEST_F(Runner, OutputWrittenJustBeforeExitIsRead) {
+    TExecute r;
+    // Plenty in flight through the terminal when the tool ends.
+    r.Run("", Sh("i=0; while [ $i -lt 3000 ]; do echo row $i; i=$((i+1)); done; printf 'unable to finish'"), true);
+    ASSERT_TRUE(WaitUntilIdle(r));
+    std::string err;
+    r.GetConsoleError(err);  // the last row has no CR LF yet: not tested
+    EXPECT_EQ(Tail(r, 2), "row 2999\r\nunable to finish\r\n");
+}
+
+TEST_F(Runner, CaptureOffGivesTheFixedNotice) {
+    TExecute r;
+    r.Run("", Sh("echo Error here"), false);
+    ASSERT_TRUE(WaitUntilIdle(r));
+    std::string err;
+    r.GetConsoleError(err);
+    EXPECT_EQ(err, "Can not get \"console error\" string: ProcessControlErrors Flag is innactive!");
+}
+
+TEST_F(Runner, ChildSeesATerminalNoInputAndIdlePriority) {
+    TExecute r;
+    r.Run("", Sh("read x; r=$?; [ -t 1 ] && y=yes; echo r=$r t=$TERM n=$(nice) tty=$y"), true);
+    ASSERT_TRUE(WaitUntilIdle(r));
+    EXPECT_EQ(Tail(r, 2), "r=1 t=dumb n=19 tty=yes\r\n");
+}
+
+TEST_F(Runner, RefusalsTerminateTheRunningToolAndRaiseTheTexts) {
+    struct Case {
+        const char* text;
+        void (*act)(TExecute&);
+    };
+    const Case cases[] = {
+        {"Process is already active", [](TExecute& r) { r.Execute(); }},
+        {"Cannot change Executable while process is active", [](TExecute& r) { r.SetExecutable("x"); }},
+        {"Cannot change Commandline while process is active", [](TExecute& r) { r.SetCommandline("x"); }},
+        // Also with the value it already has.
+        {"Cannot change processing of console errors during execution!",
+         [](TExecute& r) { r.SetProcessControlErrors(true); }},
+        {"Cannot change StartSuspended while process is active", [](TExecute& r) { r.SetStartSuspended(true); }},
+    };
+    TExecute r;
+    for (const auto& c : cases) {
+        r.Run("", Sh("sleep 30"), true);
+        r.SetStartSuspended(false);  // the same value is accepted while running
+        ASSERT_TRUE(r.IsActive());
+        try {
+            c.act(r);
+            ADD_FAILURE() << "no exception for " << c.text;
+        } catch (const ExecuteError& e) {
+            EXPECT_STREQ(e.what(), c.text);
+        }
+        EXPECT_TRUE(WaitUntilIdle(r, 3000)) << c.text;
+    }
+}
+
+TEST_F(Runner, StartFailuresRaiseAtOnce) {
+    TempDir dir;
+    const std::string notExecutable = dir.file("tool");
+    test::WriteFile(notExecutable, "#!/bin/sh\n");
+    ::chmod(notExecutable.c_str(), 0644);
+    const std::string cases[] = {"\"/no/such/tool\" -x  ", "\"" + notExecutable + "\" -i \"a b\"", "   "};
+    TExecute r;
+    for (const auto& cmd : cases) {
+        try {
+            r.Run("", cmd, true);
+            ADD_FAILURE() << cmd;
+        } catch (const ExecuteError& e) {
+            std::string trimmed = cmd;
+            while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+            while (!trimmed.empty() && trimmed.front() == ' ') trimmed.erase(0, 1);
+            const std::string expected = "Error creating process : " + trimmed;
+            EXPECT_EQ(e.what(), expected);
+        }
+        EXPECT_FALSE(r.IsActive());
+        EXPECT_EQ(r.GetProcessHandle(), 0);
+    }
+}
+
+TEST_F(Runner, TerminateEndsTheWholeProcessGroup) {
+    TempDir dir;
+    const std::string pidFile = dir.file("pid");
+    TExecute r;
+    r.Run("", Sh("sleep 30 & echo $! > '" + pidFile + "'; wait"), true);
+    const pid_t grandchild = ReadPid(pidFile);
+    ASSERT_GT(grandchild, 0);
+    r.Terminate(0);
+    EXPECT_TRUE(WaitUntilIdle(r, 3000));
+    EXPECT_TRUE(ProcessGone(grandchild));
+    r.Terminate(0);  // idle: nothing to do
+}
+
+TEST_F(Runner, DestroyingTheRunnerEndsARunningTool) {
+    TempDir dir;
+    const std::string pidFile = dir.file("pid");
+    pid_t child = 0;
+    {
+        TExecute r;
+        r.Run("", Sh("echo $$ > '" + pidFile + "'; exec sleep 30"), true);
+        child = ReadPid(pidFile);
+        ASSERT_GT(child, 0);
+    }
+    EXPECT_TRUE(ProcessGone(child));
+}
+
+TEST_F(Runner, ConsoleShownMinimisedWhileCapturingAndHiddenAtTheEnd) {
+    TExecute r;
+    const int hiddenAtStart = window.hidden;
+    EXPECT_GE(hiddenAtStart, 1);  // the console starts hidden
+    r.Run("", Sh("sleep 0.2"), true);
+    EXPECT_GE(window.minimised, 1);
+    EXPECT_TRUE(r.Minimized());
+    std::string caption;
+    r.GetWindowCaption(caption);
+    EXPECT_EQ(caption, "KIVO Console");
+    ASSERT_TRUE(WaitUntilIdle(r));
+    for (int i = 0; i < 200 && window.hidden == hiddenAtStart; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(window.hidden, hiddenAtStart + 1);
+    r.GetWindowCaption(caption);
+    EXPECT_EQ(caption, "");  // idle
+
+    // Without capture the console stays hidden and no other window is ever found.
+    const int minimisedBefore = window.minimised;
+    r.SetShowWindow(SW_SHOWNORMAL);
+    r.Run("", Sh("sleep 0.2"), false);
+    r.SetWindowCaption("sh");
+    r.GetWindowCaption(caption);
+    EXPECT_EQ(caption, "");
+    r.SetMinimized(true);
+    EXPECT_EQ(window.minimised, minimisedBefore);
+    EXPECT_EQ(window.shown, 0);
+    ASSERT_TRUE(WaitUntilIdle(r));
+}
+
+TEST(ExecutorRoutines, ProgramNameOf) {
+    struct Case {
+        std::string exe, cmd, name;
+    };
+    const Case cases[] = {
+        {"", "\"/opt/my tools/x.y.exe\" -a -b", "x.y"},
+        {"/out/tmpbatch.bat", "", "tmpbatch"},
+        {"  /out/tmpbatch.bat  ", "", "tmpbatch"},
+        {"", "/usr/bin/notepad /out/My Movie.avs", "My Movie"},
+        {"", "\"/usr/bin/dgindex\" -SD=! -IF=!/m/a.mpg!", "dgindex"},
+        {"/folder/", "\"/usr/bin/ffmpeg\" -y", "ffmpeg"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string name = "old";
+        ProgramNameOf(c.exe, c.cmd, name);
+        EXPECT_EQ(name, c.name) << c.exe << "|" << c.cmd;
+    }
+}
+
+TEST(ExecutorRoutines, FindErrorLines) {
+    struct Case {
+        std::string text, error;
+    };
+    const Case cases[] = {
+        {"ok\r\nError: x\r\nnext\r\n", "Error: x\r\nnext\r\n"},
+        {"no line end Error", ""},
+        {"Unrecognized option 'x'\r\n", "Unrecognized option 'x'\r\n"},
+        {"fine\r\nTerrain\r\n", "Terrain\r\n"},
+        {"a\r\nfile not found\r\nlast without end ERROR", "file not found\r\nlast without end ERROR"},
+        {"all good\r\nstill good\r\n", ""},
+        {"x\rERROR", ""},  // the character after the CR belongs to the tested line
+        {"Could Not open\r\n", "Could Not open\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::string err = "old";
+        FindErrorLines(c.text, err);
+        EXPECT_EQ(err, c.error) << c.text;
+    }
+}
+
+TEST_F(Runner, WindowSearchesFindOnlyTheConsole) {
+    EXPECT_EQ(FindTopWindow("KIVO Console", true), 0u);  // no console yet
+    TExecute r;
+    EXPECT_EQ(FindTopWindow("KIVO Console", true), ConsoleWindowHandle);
+    EXPECT_EQ(FindTopWindow("kivo console", true), 0u);
+    EXPECT_EQ(FindTopWindow("KIVO", true), 0u);
+    EXPECT_EQ(FindTopWindow("console", false), ConsoleWindowHandle);
+    EXPECT_EQ(FindTopWindow("Avisynth Monitor", true), 0u);
+    EXPECT_EQ(FindTopWindow("Application Error", false), 0u);
+    EXPECT_FALSE(MinimizeWindowByCaption("Avisynth Monitor", true));
+    DismissApplicationError();
+    EXPECT_EQ(window.shown, 0);
+}
+
+TEST_F(Runner, WriteBatchFile) {
+    TempDir dir;
+    const std::string bat = dir.file("tmpbatch.bat");
+    ASSERT_TRUE(WriteBatchFile("\"/usr/bin/spumux\"", " \"a.xml\" < \"a.MPG\" > \"a_SUBS.MPG\" ", bat));
+    EXPECT_EQ(test::ReadFile(bat), "\"/usr/bin/spumux\"  \"a.xml\" < \"a.MPG\" > \"a_SUBS.MPG\" \r\n");
+    const std::string missing = dir.file("missing/tmpbatch.bat");
+    EXPECT_FALSE(WriteBatchFile("x", "y", missing));
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0], "Unable to create" + missing);
+}

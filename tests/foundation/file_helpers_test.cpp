@@ -1,0 +1,249 @@
+#include "foundation/KIVOaux.h"
+#include "foundation/filetest.h"
+#include "foundation/window_bridge.h"
+
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kivo;
+using kivo::test::TempDir;
+using kivo::test::WriteFile;
+
+struct BoxRecorder : WindowBridge {
+    std::vector<std::pair<MsgType, std::string>> boxes;
+    MsgResult ShowMessage(MsgType type, const std::string& text, MsgButtons) override {
+        boxes.emplace_back(type, text);
+        return MsgResult::Ok;
+    }
+};
+
+// Names deleted from a folder, in the order the deletions happened.
+class DeletionOrder {
+public:
+    explicit DeletionOrder(const fs::path& dir) : fd_(inotify_init1(IN_NONBLOCK)) {
+        inotify_add_watch(fd_, dir.c_str(), IN_DELETE);
+    }
+    ~DeletionOrder() { ::close(fd_); }
+    std::vector<std::string> Read() {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buf[8192];
+        ssize_t n;
+        while ((n = ::read(fd_, buf, sizeof buf)) > 0) {
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len) names.emplace_back(e->name);
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return names;
+    }
+
+private:
+    int fd_;
+};
+
+// The names left in a folder.
+std::set<std::string> Names(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+TEST(FileSizes, WholeKilobytesAndZeroWhenUnreadable) {
+    TempDir dir;
+    struct Case { const char* name; size_t bytes; int kb; };
+    for (const Case& c : {Case{"a", 1023, 0}, {"b", 1024, 1}, {"c", 5000, 4}, {"e", 0, 0}}) {
+        WriteFile(dir.file(c.name), std::string(c.bytes, 'x'));
+        EXPECT_EQ(FileSizeKB(dir.file(c.name)), c.kb) << c.name;
+    }
+    EXPECT_EQ(FileSizeKB(dir.file("missing")), 0);
+    EXPECT_EQ(FileSizeKB(dir.path().string()), 0);  // a folder is no file
+    WriteFile(dir.file("ro"), std::string(3000, 'x'));
+    ::chmod(dir.file("ro").c_str(), 0444);
+    EXPECT_EQ(FileSizeKB(dir.file("ro")), 2);
+    WriteFile(dir.file("Movie.MPA"), std::string(2048, 'x'));
+    EXPECT_EQ(FileSizeKB(dir.file("movie.mpa")), 2);  // the user's spelling may differ
+
+    // A sparse file of 4 GB and more is measured in full.
+    const std::string big = dir.file("big");
+    ASSERT_EQ(::truncate((WriteFile(big, ""), big.c_str()), 5LL << 30), 0);
+    EXPECT_EQ(FileSizeKB(big), 5 * 1024 * 1024);
+}
+
+TEST(FolderSizes, SumOfWholeKilobytesNotRecursive) {
+    TempDir dir;
+    WriteFile(dir.file("a"), std::string(1500, 'x'));
+    WriteFile(dir.file("b"), std::string(2600, 'x'));
+    fs::create_directory(dir.file("sub"));
+    WriteFile(dir.file("sub/c"), std::string(9000, 'x'));
+    EXPECT_EQ(FolderSizeKB(dir.path().string()), 3);
+    EXPECT_EQ(FolderSizeKB(dir.path().string() + "/"), 3);
+    TempDir onlyFolders;
+    fs::create_directory(onlyFolders.file("x"));
+    EXPECT_EQ(FolderSizeKB(onlyFolders.path().string()), 0);
+    EXPECT_EQ(FolderSizeKB(dir.file("missing")), 0);
+}
+
+TEST(Folders, ExistsAndClearLeavesSubfolders) {
+    TempDir dir;
+    EXPECT_TRUE(FolderExists(dir.path().string()));
+    EXPECT_FALSE(FolderExists(dir.file("missing")));
+    EXPECT_FALSE(FolderExists(""));
+    WriteFile(dir.file("f"), "x");
+    EXPECT_FALSE(FolderExists(dir.file("f")));
+
+    WriteFile(dir.file(".hidden"), "x");
+    fs::create_directory(dir.file("sub"));
+    WriteFile(dir.file("sub/keep"), "x");
+    ClearFolder(dir.path().string());
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"sub"});
+    EXPECT_TRUE(fs::exists(dir.file("sub/keep")));
+    ClearFolder(dir.file("missing"));  // quiet
+}
+
+TEST(Folders, ClearRefusesTheEmptyPathAndTheRoot) {
+    TempDir dir;
+    WriteFile(dir.file("keep"), "x");
+    const auto old = fs::current_path();
+    fs::current_path(dir.path());
+    ClearFolder("");
+    fs::current_path(old);
+    EXPECT_TRUE(fs::exists(dir.file("keep")));
+    // The root holds no plain files on a sane system; the call must not even try.
+    ClearFolder("/");
+    ClearFolder("//");
+    EXPECT_TRUE(fs::exists("/etc"));
+}
+
+TEST(DemuxedAudio, OnlyTheDemultiplexersOwnNamesAreFound) {
+    TempDir dir;
+    const std::string out = dir.path().string() + "/";
+    WriteFile(out + "Star Trek.avi", "x");
+    WriteFile(out + "Star Trek T80.ac3", "x");
+    WriteFile(out + "Star T.ac3", "x");
+    WriteFile(out + "Star T80.txt", "x");
+    WriteFile(out + "StarT80.ac3", "x");
+    EXPECT_EQ(FindDemuxedAudio(out, "/films/Star.avi"), "");
+
+    WriteFile(out + "Star T81 2_0ch 192Kbps DELAY 0ms.MPA", "x");
+    WriteFile(out + "Star T80 3_2ch 448Kbps DELAY -32ms.ac3", "x");
+    // Name order, so the same file is chosen on every file system.
+    EXPECT_EQ(FindDemuxedAudio(out, "/films/Star.avi"), out + "Star T80 3_2ch 448Kbps DELAY -32ms.ac3");
+    EXPECT_EQ(FindDemuxedAudio(out, "/films/Star Trek.avi"), out + "Star Trek T80.ac3");
+
+    TempDir d2;
+    const std::string o2 = d2.path().string() + "/";
+    for (const char* n : {"m T1.wav", "m TA.DTS", "m tff.mp2", "m T2.Mp3"}) {
+        WriteFile(o2 + n, "x");
+        EXPECT_EQ(FindDemuxedAudio(o2, "/x/m.mpg"), o2 + n) << n;
+        fs::remove(o2 + n);
+    }
+    EXPECT_EQ(FindDemuxedAudio(o2 + "missing/", "/x/m.mpg"), "");
+}
+
+TEST(WorkFiles, DeletedInOrderWithTheSubtitlePictureFolder) {
+    TempDir dir;
+    const std::string out = dir.path().string() + "/";
+    const std::vector<std::string> work = {"My.Movie.AVS", "My.Movie_AUDIO.AVS", "My.Movie.ECL",
+                                           "My.Movie.VAF", "My.Movie.XML", "My.Movie.srt",
+                                           "My.Movie.stl"};
+    const std::vector<std::string> intermediates = {"My.Movie.D2V", "My.Movie.MPG",
+                                                    "My.Movie_SUBS.MPG", "My.Movie T80.ac3"};
+    const std::vector<std::string> kept = {"My.Movie.MPV", "My.Movie.MP2", "My.Movie.AC3",
+                                           "My.Movie T80.txt", "Other.AVS", "My.Movie Trek.ac3"};
+    for (const auto& v : {work, intermediates, kept})
+        for (const auto& n : v) WriteFile(out + n, "x");
+    fs::create_directory(out + "My.Movie");
+    WriteFile(out + "My.Movie/0001.png", "x");
+
+    DeletionOrder order(dir.path());
+    DeleteWorkFiles(out, "/films/My.Movie.avi", false);
+    std::set<std::string> expected(intermediates.begin(), intermediates.end());
+    expected.insert(kept.begin(), kept.end());
+    EXPECT_EQ(Names(dir.path()), expected);
+    std::vector<std::string> sequence = work;
+    sequence.push_back("My.Movie");  // the picture folder, emptied first
+    EXPECT_EQ(order.Read(), sequence);
+
+    DeleteWorkFiles(out, "/films/My.Movie.avi", true);
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>(kept.begin(), kept.end()));
+    EXPECT_EQ(order.Read(), intermediates);
+}
+
+TEST(WorkFiles, FolderWithOwnSubfoldersStaysAndNameWithoutExtensionGetsSuffixes) {
+    TempDir dir;
+    const std::string out = dir.path().string() + "/";
+    WriteFile(out + "Movie.AVS", "x");
+    fs::create_directories(out + "Movie/inner");
+    WriteFile(out + "Movie/0001.png", "x");
+    DeleteWorkFiles(out, "/films/Movie", false);
+    EXPECT_FALSE(fs::exists(out + "Movie.AVS"));
+    EXPECT_FALSE(fs::exists(out + "Movie/0001.png"));
+    EXPECT_TRUE(fs::exists(out + "Movie/inner"));  // not empty: the folder stays
+}
+
+TEST(WorkFiles, MovieNamedOnlyByItsExtensionNeverEmptiesTheOutputFolder) {
+    TempDir dir;
+    const std::string out = dir.path().string() + "/";
+    WriteFile(out + "DVD.ISO", "x");
+    WriteFile(out + "Film.MPG", "x");
+    WriteFile(out + ".AVS", "x");
+    DeleteWorkFiles(out, "/films/.avi", true);
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"DVD.ISO", "Film.MPG"}));
+}
+
+TEST(CheckFileExists, ErrorBoxNamesTheMissingFile) {
+    TempDir dir;
+    BoxRecorder window;
+    SetWindow(&window);
+    WriteFile(dir.file("menu.mpg"), "x");
+    EXPECT_TRUE(CheckFileExists(dir.file("menu.mpg"), "Menu encoding error"));
+    EXPECT_FALSE(CheckFileExists(dir.file("menu.mpv"), "Menu encoding error"));
+    SetWindow(nullptr);
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].first, MsgType::Error);
+    EXPECT_EQ(window.boxes[0].second, "Menu encoding error\n\r(menu.mpv)");
+}
+
+TEST(RequiredFiles, CollectsUpToTwentyAndReportsThemInOneBox) {
+    TempDir dir;
+    BoxRecorder window;
+    SetWindow(&window);
+    ResetMissingFiles();
+    EXPECT_FALSE(ReportMissingFiles());
+    EXPECT_TRUE(window.boxes.empty());
+
+    WriteFile(dir.file("present"), "x");
+    CheckRequiredFile(dir.file("present"));
+    CheckRequiredFile(dir.file("dgdecode.dll"));
+    CheckRequiredFile(dir.file("AVSredirect.dll"));
+    EXPECT_TRUE(MissingFiles().empty());
+    CheckRequiredFile(dir.file("one"));
+    CheckRequiredFile(dir.file("two"));
+    EXPECT_TRUE(ReportMissingFiles());
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].first, MsgType::Warning);
+    EXPECT_EQ(window.boxes[0].second, "The following files were not found: \r\n" + dir.file("one") +
+                                          "\r\n" + dir.file("two") + "\r\n");
+    EXPECT_EQ(MissingFiles().size(), 2u);  // reporting keeps the list
+
+    for (int i = 0; i < 25; ++i) CheckRequiredFile(dir.file("m" + std::to_string(i)));
+    EXPECT_EQ(MissingFiles().size(), 20u);
+    EXPECT_EQ(MissingFiles().back(), dir.file("m17"));
+    ResetMissingFiles();
+    EXPECT_FALSE(ReportMissingFiles());
+    SetWindow(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+#include "framesrv/scan_clip.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "framesrv/scan_measures.h"
+#include "framesrv/scan_script.h"
+#include "support/field_clips.h"
+#include "support/fixtures.h"
+
+namespace kivo::framesrv {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+std::string ScriptText(const ScanScript& s) {
+    std::string text;
+    for (const auto& line : ScanScriptLines(s)) text += line + "\r\n";
+    return text;
+}
+
+ScanScript MakeScript(const std::string& movie, const std::string& log, bool fieldOrder, uint32_t every) {
+    ScanScript s;
+    s.pluginPath = "/opt/kivo/avisynth plugins/tivtc.dll";
+    s.moviePath = movie;
+    s.logPath = log;
+    s.fieldOrderPass = fieldOrder;
+    s.every = every;
+    return s;
+}
+
+std::vector<std::string> LogLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(path));
+    std::string line;
+    while (std::getline(in, line)) {
+        EXPECT_FALSE(line.empty());
+        EXPECT_EQ(line.back(), '\r') << "log lines end in CR LF";
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// --- the script text ----------------------------------------------------------
+
+TEST(ScanScript, ReadsBothPassesBackFromTheirText) {
+    for (bool fieldOrder : {false, true}) {
+        const ScanScript written = MakeScript("/films/a b.avi", "/out/a b_scan.log", fieldOrder, fieldOrder ? 2000 : 200);
+        ScanScript read;
+        std::string error;
+        ASSERT_TRUE(ParseScanScript(ScriptText(written), read, error)) << error;
+        EXPECT_EQ(read.moviePath, "/films/a b.avi");
+        EXPECT_EQ(read.logPath, "/out/a b_scan.log");
+        EXPECT_EQ(read.fieldOrderPass, fieldOrder);
+        EXPECT_EQ(read.every, fieldOrder ? 2000u : 200u);
+        EXPECT_EQ(read.length, 5u);
+    }
+    // LF line ends are read as well.
+    std::string lf = ScriptText(MakeScript("/m.avi", "/m.log", false, 50));
+    std::string::size_type at;
+    while ((at = lf.find("\r\n")) != std::string::npos) lf.erase(at, 1);
+    ScanScript read;
+    std::string error;
+    EXPECT_TRUE(ParseScanScript(lf, read, error)) << error;
+}
+
+TEST(ScanScript, NamesTheFirstLineItCannotRun) {
+    const std::string good = ScriptText(MakeScript("/m.avi", "/m.log", false, 50));
+    struct Case {
+        std::string from, to;
+        std::string lineNumber;
+    };
+    const Case cases[] = {
+        {"tivtc.dll", "decomb.dll", "line 1"},
+        {"AVISOURCE(", "DirectShowSource(", "line 2"},
+        {"file=\"/m.log\"", "file=/m.log", "line 3"},
+        {".TFM()", ".Telecide()", "line 4"},
+        {"every=50,", "every=x,", "line 9"},
+        {"every=50,", "every=0,", "line 9"},
+        {"cthresh=9", "cthresh=12", "line 12"},
+        {"crop(c,0,0,16,16)", "crop(c,0,0,32,32)", "line 15"},
+    };
+    for (const Case& c : cases) {
+        std::string text = good;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        ScanScript read;
+        std::string error;
+        EXPECT_FALSE(ParseScanScript(text, read, error)) << c.to;
+        EXPECT_NE(error.find(c.lineNumber), std::string::npos) << c.to << ": " << error;
+    }
+    ScanScript read;
+    std::string error;
+    EXPECT_FALSE(ParseScanScript(good + "Trim(0,10)\r\n", read, error));
+    EXPECT_NE(error.find("line 16"), std::string::npos) << error;
+    const std::string cut = good.substr(0, good.find("c = FrameEvaluate(c, \"IsMoving\")"));
+    EXPECT_FALSE(ParseScanScript(cut, read, error));
+    EXPECT_FALSE(ParseScanScript("", read, error));
+}
+
+TEST(ScanScript, SelectRangeEveryKeepsRunsAndTheStartOfTheLastStretch) {
+    struct Case { uint32_t frames, every, length, kept; };
+    const Case cases[] = {
+        {0, 50, 5, 0},     {3, 50, 5, 3},       {50, 50, 5, 5},      {52, 50, 5, 7},
+        {150, 50, 5, 15},  {2500, 50, 5, 250},  {10000, 200, 5, 250}, {10000, 2000, 5, 25},
+        {4, 2, 5, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SelectRangeEveryCount(c.frames, c.every, c.length), c.kept)
+            << c.frames << " every " << c.every;
+}
+
+// --- measurements ---------------------------------------------------------------
+
+Plane FlatPlane(int w, int h, uint8_t value) {
+    return Plane{w, h, w, std::vector<uint8_t>(static_cast<size_t>(w) * h, value)};
+}
+
+TEST(ScanMeasures, CombingNeedsABlockOfAlternatingLines) {
+    Plane flat = FlatPlane(64, 64, 100);
+    EXPECT_FALSE(IsCombed(flat));
+
+    Plane combed = flat;
+    for (int y = 16; y < 32; y += 2)
+        for (int x = 16; x < 32; ++x) combed.data[static_cast<size_t>(y) * 64 + x] = 140;
+    EXPECT_TRUE(IsCombed(combed));
+
+    // A difference of 9 to each neighbour is at the threshold, not above it.
+    Plane faint = flat;
+    for (int y = 16; y < 32; y += 2)
+        for (int x = 16; x < 32; ++x) faint.data[static_cast<size_t>(y) * 64 + x] = 109;
+    EXPECT_FALSE(IsCombed(faint));
+
+    // One thin line across the picture is detail, not combing.
+    Plane line = flat;
+    for (int x = 0; x < 64; ++x) line.data[static_cast<size_t>(30) * 64 + x] = 200;
+    EXPECT_FALSE(IsCombed(line));
+
+    // A hard horizontal edge is no comb either: its neighbours differ in sign.
+    Plane edge = flat;
+    for (int y = 32; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) edge.data[static_cast<size_t>(y) * 64 + x] = 220;
+    EXPECT_FALSE(IsCombed(edge));
+}
+
+TEST(ScanMeasures, WeightedDifferenceAndFields) {
+    Picture a{FlatPlane(8, 4, 10), FlatPlane(4, 2, 10), FlatPlane(4, 2, 10)};
+    Picture b{FlatPlane(8, 4, 14), FlatPlane(4, 2, 18), FlatPlane(4, 2, 10)};
+    EXPECT_DOUBLE_EQ(WeightedDifference(a, b), 0.50 * 4 + 0.25 * 8 + 0.25 * 0);
+
+    Picture f = a;
+    for (int x = 0; x < 8; ++x) {
+        f.y.data[static_cast<size_t>(1) * 8 + x] = 50;
+        f.y.data[static_cast<size_t>(3) * 8 + x] = 50;
+    }
+    EXPECT_EQ(Field(f, true).y.data, std::vector<uint8_t>(16, 10));
+    EXPECT_EQ(Field(f, false).y.data, std::vector<uint8_t>(16, 50));
+    EXPECT_EQ(Field(f, true).u.height, 1);
+}
+
+// --- the clip --------------------------------------------------------------------
+
+TEST(ScanClip, OpenFailuresCarryTheirCodes) {
+    TempDir dir;
+    uint32_t code = 0;
+    std::string detail;
+    EXPECT_EQ(ScanClip::Open(dir.file("none.avs"), code, detail), nullptr);
+    EXPECT_EQ(code, AVIERR_FILEOPEN);
+
+    WriteFile(dir.file("video.avs"), "DirectShowSource(\"x.avi\")\r\n");
+    EXPECT_EQ(ScanClip::Open(dir.file("video.avs"), code, detail), nullptr);
+    EXPECT_EQ(code, AVIERR_BADFORMAT);
+    EXPECT_NE(detail.find("line 1"), std::string::npos) << detail;
+
+    WriteFile(dir.file("missing.avs"), ScriptText(MakeScript(dir.file("gone.avi"), dir.file("m.log"), false, 50)));
+    EXPECT_EQ(ScanClip::Open(dir.file("missing.avs"), code, detail), nullptr);
+    EXPECT_EQ(code, AVIERR_BADFORMAT);
+
+    WriteFile(dir.file("junk.avi"), std::string(4000, 'x'));
+    WriteFile(dir.file("junk.avs"), ScriptText(MakeScript(dir.file("junk.avi"), dir.file("j.log"), false, 50)));
+    EXPECT_EQ(ScanClip::Open(dir.file("junk.avs"), code, detail), nullptr);
+    EXPECT_EQ(code, AVIERR_BADFORMAT);
+}
+
+TEST(ScanClip, CombingPassWritesOneLinePerRequestedFrame) {
+    TempDir dir;
+    const std::string movie = test::Progressive25Clip();
+    const std::string log = dir.file("p_scan.log");
+    WriteFile(dir.file("p_scan.avs"), ScriptText(MakeScript(movie, log, false, 50)));
+    uint32_t code = 0;
+    std::string detail;
+    auto clip = ScanClip::Open(dir.file("p_scan.avs"), code, detail);
+    ASSERT_NE(clip, nullptr) << detail;
+    EXPECT_EQ(clip->MovieFrameCount(), 150u);
+    ASSERT_EQ(clip->FrameCount(), 15u);
+    Plane out;
+    std::string error;
+    for (uint32_t e = 0; e < clip->FrameCount(); ++e) ASSERT_TRUE(clip->GetFrame(e, &out, error)) << error;
+    EXPECT_EQ(out.width, 16);
+    EXPECT_EQ(out.height, 16);
+    EXPECT_FALSE(clip->GetFrame(15, &out, error));
+
+    const auto lines = LogLines(log);
+    ASSERT_EQ(lines.size(), 15u);
+    // Nothing moved before the first sampled frame; a blurred progressive
+    // picture is never combed; testsrc2 moves from frame to frame.
+    EXPECT_EQ(lines[0], "false-false");
+    for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i], "false-true") << i;
+}
+
+TEST(ScanClip, FieldOrderPassComparesFieldsInBothOrders) {
+    for (bool tff : {true, false}) {
+        TempDir dir;
+        const std::string log = dir.file("i_scan.log");
+        WriteFile(dir.file("i_scan.avs"), ScriptText(MakeScript(test::InterlacedClip(tff), log, true, 500)));
+        uint32_t code = 0;
+        std::string detail;
+        auto clip = ScanClip::Open(dir.file("i_scan.avs"), code, detail);
+        ASSERT_NE(clip, nullptr) << detail;
+        // One run of 5 frames, separated into 10 fields.
+        ASSERT_EQ(clip->FrameCount(), 10u);
+        std::string error;
+        for (uint32_t e = 0; e < clip->FrameCount(); ++e) ASSERT_TRUE(clip->GetFrame(e, nullptr, error)) << error;
+        const auto lines = LogLines(log);
+        ASSERT_EQ(lines.size(), 10u);
+        EXPECT_EQ(lines[0], "0.000000-0.000000");
+        int bffSmaller = 0;
+        int tffSmaller = 0;
+        for (const auto& line : lines) {
+            const auto dash = line.find('-');
+            ASSERT_NE(dash, std::string::npos) << line;
+            const double a = std::stod(line.substr(0, dash));
+            const double b = std::stod(line.substr(dash + 1));
+            if (a < b) ++bffSmaller;
+            if (a > b) ++tffSmaller;
+        }
+        if (tff) {
+            EXPECT_GT(tffSmaller, bffSmaller);
+        } else {
+            EXPECT_GT(bffSmaller, tffSmaller);
+        }
+    }
+}
+
+TEST(ScanClip, ReadsOnlyTheSampledRuns) {
+    TempDir dir;
+    // 40 s at a small size: sampling every 200th frame must not decode them all.
+    const std::string movie = test::MakeClip(
+        "field_long_small.avi", {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=40", "-c:v",
+                                 "mpeg4", "-q:v", "5", "-g", "25", "-an"});
+    WriteFile(dir.file("l_scan.avs"), ScriptText(MakeScript(movie, dir.file("l_scan.log"), false, 200)));
+    uint32_t code = 0;
+    std::string detail;
+    auto clip = ScanClip::Open(dir.file("l_scan.avs"), code, detail);
+    ASSERT_NE(clip, nullptr) << detail;
+    ASSERT_EQ(clip->FrameCount(), 25u);
+    std::string error;
+    for (uint32_t e = 0; e < clip->FrameCount(); ++e) ASSERT_TRUE(clip->GetFrame(e, nullptr, error)) << error;
+    // Five runs, each reached from the key frame (every 25 frames) before it.
+    EXPECT_LE(clip->DecodedFrames(), 5u * 30u);
+    EXPECT_EQ(LogLines(dir.file("l_scan.log")).size(), 25u);
+}
+
+}  // namespace
+}  // namespace kivo::framesrv
