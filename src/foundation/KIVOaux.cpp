@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 #include "platform/power_off.h"
 #include "platform/processes.h"
+#include "platform/text_case.h"
 #include "platform/registry.h"
 
 #include <png.h>
@@ -111,14 +112,6 @@ std::string WorkFileName(const std::string& outputFolder, const std::string& mov
 
 namespace {
 
-bool SameNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::string WithoutTrailingDelim(std::string folder) {
     while (folder.size() > 1 && folder.back() == PathDelim) folder.pop_back();
     return folder;
@@ -138,7 +131,7 @@ std::vector<std::string> EntryNames(const std::string& folder) {
 // demultiplexer's names, and nothing the user may have put beside them.
 bool IsDemuxedAudioName(const std::string& entry, const std::string& name) {
     static const char* const audioExts[] = {".ac3", ".mpa", ".mp2", ".mp3", ".wav", ".dts"};
-    if (entry.size() < name.size() + 3 || !SameNoCase(entry.substr(0, name.size()), name)) return false;
+    if (entry.size() < name.size() + 3 || !StartsWithNoCase(entry, name)) return false;
     size_t i = name.size();
     if (entry[i] != ' ' || (entry[i + 1] != 'T' && entry[i + 1] != 't')) return false;
     i += 2;
@@ -149,7 +142,7 @@ bool IsDemuxedAudioName(const std::string& entry, const std::string& name) {
     if (dot == std::string::npos || dot < i) return false;
     const std::string ext = entry.substr(dot);
     return std::any_of(std::begin(audioExts), std::end(audioExts),
-                       [&](const char* a) { return SameNoCase(ext, a); });
+                       [&](const char* a) { return SameTextNoCase(ext, a); });
 }
 
 void DeleteQuietly(const std::string& path) {

@@ -3,9 +3,8 @@
 #include "foundation/KIVOaux.h"
 #include "foundation/window_bridge.h"
 #include "platform/paths.h"
+#include "platform/text_case.h"
 
-#include <algorithm>
-#include <cctype>
 
 namespace kivo {
 
@@ -14,10 +13,9 @@ namespace {
 std::vector<std::string> missing;
 
 bool HasNoLinuxFile(const std::string& path) {
-    std::string name = ExtractFileName(path);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name == "dgdecode.dll" || name == "avsredirect.dll" || name == "pthreadgc2.dll" ||
-           name == "mediainfo.dll";
+    const std::string name = UpperCase(ExtractFileName(path));
+    return name == "DGDECODE.DLL" || name == "AVSREDIRECT.DLL" || name == "PTHREADGC2.DLL" ||
+           name == "MEDIAINFO.DLL";
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "foundation/log.h"
 
 #include "foundation/window_bridge.h"
+#include "platform/text_case.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <cctype>
 #include <ctime>
 #include <fstream>
 
@@ -68,9 +68,7 @@ void DumpFileToLog(const std::string& fileName) {
     LogLine("Dumping File: " + name);
 
     const size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const bool script = ext == ".AVS";
+    const bool script = dot != std::string::npos && UpperCase(name.substr(dot)) == ".AVS";
 
     std::string line;
     while (std::getline(f, line)) {

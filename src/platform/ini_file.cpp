@@ -1,5 +1,7 @@
 #include "platform/ini_file.h"
 
+#include "platform/text_case.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -26,15 +29,6 @@ std::string Trim(const std::string& s) {
     while (b < e && IsBlank(s[b])) ++b;
     while (e > b && IsBlank(s[e - 1])) --e;
     return s.substr(b, e - b);
-}
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
 }
 
 // Reads the file; false when it cannot be read (absent or unreadable).
@@ -87,7 +81,7 @@ struct SectionSpan {
 bool FindSection(const Lines& lines, const std::string& section, SectionSpan& span) {
     std::string name;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (!SectionHeader(lines[i], name) || !SameName(name, section)) continue;
+        if (!SectionHeader(lines[i], name) || !SameTextNoCase(name, section)) continue;
         size_t j = i + 1;
         while (j < lines.size() && !SectionHeader(lines[j], name)) ++j;
         span = {i, j};
@@ -100,7 +94,7 @@ bool FindSection(const Lines& lines, const std::string& section, SectionSpan& sp
 bool FindKey(const Lines& lines, const SectionSpan& span, const std::string& key, size_t& index) {
     std::string k;
     for (size_t i = span.header + 1; i < span.end; ++i) {
-        if (KeyLine(lines[i], k) && SameName(k, key)) {
+        if (KeyLine(lines[i], k) && SameTextNoCase(k, key)) {
             index = i;
             return true;
         }
@@ -131,13 +125,19 @@ std::string OneLine(std::string s) {
     return s;
 }
 
-void WriteLines(const std::string& fileName, const Lines& lines) {
+void WriteLines(const std::string& shownName, const Lines& lines) {
+    // A linked settings file is written where the link points, and stays linked.
+    std::string fileName = shownName;
+    if (char* real = ::realpath(shownName.c_str(), nullptr)) {
+        fileName = real;
+        std::free(real);
+    }
     std::string text;
     for (const auto& l : lines) {
         text += l;
         text += "\r\n";
     }
-    const auto fail = [&]() { throw IniWriteError("Unable to write to " + fileName); };
+    const auto fail = [&]() { throw IniWriteError("Unable to write to " + shownName); };
 
     // Written beside the file and renamed over it, so that a full disk or a
     // crash mid-write never leaves the settings cut short.

@@ -1,10 +1,11 @@
 #include "platform/paths.h"
 
+#include "platform/text_case.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -22,15 +23,6 @@ std::string testFolder;
 std::string WithDelim(std::string folder) {
     if (folder.empty() || folder.back() != PathDelim) folder += PathDelim;
     return folder;
-}
-
-bool SameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
-        if (ca != cb && !(ca < 128 && cb < 128 && std::tolower(ca) == std::tolower(cb))) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -75,7 +67,7 @@ std::optional<std::string> FindFileNoCase(const std::string& path) {
     for (fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec), end;
          !ec && it != end; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
-        if (SameNoCase(entry, name)) matches.push_back(entry);
+        if (SameTextNoCase(entry, name)) matches.push_back(entry);
     }
     if (matches.empty()) return std::nullopt;
     return folder + *std::min_element(matches.begin(), matches.end());

@@ -1,10 +1,11 @@
 #include "platform/processes.h"
 
+#include "platform/text_case.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,11 +15,6 @@ namespace kivo {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // The executable of a process: the /proc link, or its first argument when the
 // link cannot be read (a process that is ending).
@@ -81,10 +77,10 @@ std::vector<ProcessEntry> ListOwnProcesses() {
 
 std::vector<ProcessEntry> FindProcessesByName(const std::string& name) {
     std::vector<ProcessEntry> found;
-    const std::string wanted = Upper(name);
+    const std::string wanted = UpperCase(name);
     if (wanted.empty()) return found;
     for (auto& p : ListOwnProcesses()) {
-        const std::string exe = Upper(p.executable);
+        const std::string exe = UpperCase(p.executable);
         const size_t slash = exe.rfind('/');
         const std::string file = slash == std::string::npos ? exe : exe.substr(slash + 1);
         if (file == wanted || exe == wanted) found.push_back(std::move(p));

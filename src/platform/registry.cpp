@@ -1,27 +1,14 @@
 #include "platform/registry.h"
 
 #include "platform/ini_file.h"
+#include "platform/text_case.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 namespace kivo {
-
-namespace {
-
-bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
-}  // namespace
 
 std::string EmulatedRegistry::DefaultFileName() {
     std::string base;

@@ -1,14 +1,26 @@
 // KIVO: batch conversion of movie files to DVD-Video.
 #include <QApplication>
 #include <clocale>
-#include <cstdio>
+
+#include "foundation/window_bridge.h"
+#include "ui/KIVOUnit1.h"
+#include "ui/KIVOtimedDialog.h"
+#include "ui/messageNoButton.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     QApplication app(argc, argv);
     QApplication::setApplicationName("kivo");
-    // The main window comes with a later change; until then say so plainly
-    // rather than pretend to convert anything.
-    std::printf("KIVO %s: the main window is not built yet; nothing to do.\n", KIVO_VERSION_TEXT);
-    return 0;
+
+    kivo::TForm1 form;
+    // Created once, hidden until a caller needs them.
+    kivo::TfrmTimedDialog timedDialog;
+    kivo::TfrmMessageNoButton waitBox;
+
+    form.setWindowTitle(QStringLiteral("KIVO " KIVO_VERSION_TEXT));
+    kivo::SetWindow(&form);
+    form.show();
+    const int rc = app.exec();
+    kivo::SetWindow(nullptr);
+    return rc;
 }

@@ -170,3 +170,17 @@ TEST(IniFile, FailedWriteRaisesUnableToWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IniFile, LinkedFileIsWrittenThroughTheLink) {
+    kivo::test::TempDir dir;
+    kivo::test::WriteFile(dir.file("real.ini"), "[S]\r\nk=1\r\n");
+    std::filesystem::create_symlink(dir.file("real.ini"), dir.file("link.ini"));
+    kivo::IniFile ini(dir.file("link.ini"));
+    ini.WriteInteger("S", "k", 2);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.ini")));
+    EXPECT_EQ(kivo::test::ReadFile(dir.file("real.ini")), "[S]\r\nk=2\r\n");
+}
+
+}  // namespace
