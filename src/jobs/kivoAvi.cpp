@@ -1,0 +1,241 @@
+#include "jobs/kivoAvi.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+
+#include "foundation/window_bridge.h"
+#include "jobs/MediaInfoWrapper.h"
+
+namespace kivo {
+
+namespace {
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// Closes the library handle on every way out of a probe.
+class OpenMovie {
+public:
+    explicit OpenMovie(const std::string& path) : handle_(MediaInfoOpen(path)) {}
+    ~OpenMovie() { MediaInfoClose(handle_); }
+    OpenMovie(const OpenMovie&) = delete;
+    OpenMovie& operator=(const OpenMovie&) = delete;
+    MediaInfoHandle get() const { return handle_; }
+
+private:
+    MediaInfoHandle handle_;
+};
+
+// Trunc(1e6 / fps); a rate so small that the period leaves 32 bits has no
+// usable period and counts as none.
+std::int32_t FramePeriod(float fps) {
+    if (fps == 0) return 0;
+    const double period = std::trunc(1000000.0 / static_cast<double>(fps));
+    if (!(std::fabs(period) <= std::numeric_limits<std::int32_t>::max())) return 0;
+    return static_cast<std::int32_t>(period);
+}
+
+std::string Extension(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return path.substr(dot);
+}
+
+bool ReadLe(std::ifstream& file, std::uint64_t offset, int bytes, std::uint32_t& value) {
+    unsigned char buf[4] = {0, 0, 0, 0};
+    file.clear();
+    file.seekg(static_cast<std::streamoff>(offset));
+    if (!file.read(reinterpret_cast<char*>(buf), bytes)) return false;
+    value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | buf[i];
+    return true;
+}
+
+}  // namespace
+
+std::uint8_t AspectFromSize(std::uint32_t width, std::uint32_t height) {
+    if (height == 0) return 43;
+    const float r = static_cast<float>(static_cast<double>(width) / static_cast<double>(height));
+    if (r < 1.5f) return 43;
+    if (r <= 2.0f) return 169;
+    return 235;
+}
+
+std::int32_t DelayFromFileName(const std::string& path) {
+    const std::string upper = Upper(path);
+    const auto p = upper.find(" DELAY ");
+    if (p == std::string::npos) return 0;
+    // Keep the rest from the blank after DELAY.
+    const std::string rest = path.substr(p + 6);
+    const std::string restUpper = Upper(rest);
+    auto q = restUpper.find(" MS");
+    if (q == std::string::npos) q = restUpper.find("MS");
+    if (q == std::string::npos) return 0;
+    const std::string number = rest.substr(0, q);
+    // The whole text must be a signed decimal number (leading blanks allowed).
+    std::size_t i = 0;
+    while (i < number.size() && number[i] == ' ') ++i;
+    std::size_t start = i;
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+    if (i == number.size()) return 0;
+    for (std::size_t k = i; k < number.size(); ++k)
+        if (number[k] < '0' || number[k] > '9') return 0;
+    errno = 0;
+    const long long value = std::strtoll(number.c_str() + start, nullptr, 10);
+    if (errno != 0 || value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max())
+        return 0;
+    return static_cast<std::int32_t>(value);
+}
+
+std::int32_t AviHeaderChannels(const std::string& path, std::int32_t fallback) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        Window().ShowMessage(MsgType::Error, "Could not open " + path, MsgButtons::Ok);
+        return fallback;
+    }
+    char riffType[4] = {0, 0, 0, 0};
+    file.seekg(8);
+    if (!file.read(riffType, 4) || std::string(riffType, 4) != "AVI ") {
+        file.close();
+        Window().ShowMessage(MsgType::Error, path + " it is not a valid video file", MsgButtons::Ok);
+        return fallback;
+    }
+    // The usual layout: main header right after "hdrl", the first stream
+    // list after it, the second stream list after that, and its format chunk
+    // right after its stream header.
+    std::uint32_t s1 = 0, s2 = 0, s3 = 0, channels = 0;
+    if (!ReadLe(file, 28, 4, s1) || !ReadLe(file, std::uint64_t(s1) + 36, 4, s2) ||
+        !ReadLe(file, std::uint64_t(s1) + s2 + 56, 4, s3) ||
+        !ReadLe(file, std::uint64_t(s1) + s2 + s3 + 70, 2, channels))
+        channels = 0;
+    return channels != 0 ? static_cast<std::int32_t>(channels) : fallback;
+}
+
+bool ProbeMovie(const std::string& path, aviRec& rec, int flags) {
+    OpenMovie movie(path);
+    const MediaInfoHandle h = movie.get();
+    if (!h) return false;
+
+    if (flags & ProbeVideo) {
+        rec.durationFromAudio = false;
+        rec.fileSize = MediaInfoFileSize(h);
+        rec.videoStreams = MediaInfoStreamCount(h, miVideo);
+        if (rec.videoStreams == 0) return false;
+        rec.durationMs = MediaInfoPlaytime(h, miGeneral, 0);
+        if (rec.durationMs == 0) rec.durationMs = MediaInfoPlaytime(h, miVideo, 0);
+        // The audio count is the one the record held before this probe.
+        if (rec.durationMs == 0 && rec.audioStreams > 0) rec.durationMs = MediaInfoPlaytime(h, miAudio, 0);
+        rec.durationSec = rec.durationMs / 1000;
+        rec.frameCount = MediaInfoFrameCount(h, 0);
+        rec.videoCodec = Upper(MediaInfoCodec(h, miVideo, 0));
+        rec.videoKbps = MediaInfoBitrate(h, miVideo, 0) / 1000;
+        rec.width = MediaInfoWidth(h, 0);
+        rec.height = MediaInfoHeight(h, 0);
+        const float fps = MediaInfoFrameRate(h, 0);
+        rec.frameTimeUs = FramePeriod(fps);
+        if (std::abs(static_cast<long long>(rec.frameTimeUs) - FilmFrameTime) < 10) rec.frameTimeUs = FilmFrameTime;
+        rec.videoDelayMs = static_cast<std::int32_t>(MediaInfoDelay(h, miVideo, 0));
+        rec.telecined = false;
+        rec.topFieldFirst = true;
+        rec.interlaced = MediaInfoInterlaced(h, 0);
+        rec.isMpeg = Contains(rec.videoCodec, "MPEG") && !Contains(rec.videoCodec, "4");
+        rec.isWmv = Contains(rec.videoCodec, "WMV");
+        if (rec.isMpeg) {
+            rec.durationFromAudio = rec.durationMs == 0;
+            const std::string aspect = MediaInfoAspectRatio(h, 0);
+            rec.aspect = aspect == "2.35" ? 235 : aspect == "16/9" ? 169 : 43;
+            if (Contains(rec.videoCodec, "2") || rec.height == 576) {
+                rec.videoCodec = "MPG2";
+            } else {
+                rec.videoCodec = "MPG1";
+                rec.aspect = 43;
+            }
+        } else {
+            rec.aspect = AspectFromSize(rec.width, rec.height);
+        }
+    }
+
+    if (flags & ProbeAudio) {
+        rec.audioStreams = MediaInfoStreamCount(h, miAudio);
+        if (rec.audioStreams < 1) {
+            rec.audioCodec = "???";
+            rec.audioKbps = 0;
+            rec.sampleRate = 0;
+            rec.channels = 0;
+            if (!(flags & ProbeVideo)) return false;
+        }
+        rec.audioCodec = MediaInfoCodecString(h, miAudio, 0);
+        rec.audioKbps = MediaInfoBitrate(h, miAudio, 0) / 1000;
+        rec.sampleRate = MediaInfoSamplingRate(h, 0);
+        rec.channels = static_cast<std::int32_t>(MediaInfoChannels(h, 0));
+        rec.audioDelayMs = static_cast<std::int32_t>(MediaInfoDelay(h, miAudio, 0));
+        if (rec.audioDelayMs == 0) rec.audioDelayMs = DelayFromFileName(path);
+        rec.audioDurationMs = MediaInfoPlaytime(h, miAudio, 0);
+        if (rec.durationFromAudio) {
+            rec.durationMs = rec.audioDurationMs;
+            rec.durationSec = rec.durationMs / 1000;
+            if (rec.frameCount == 0 && rec.frameTimeUs != 0)
+                rec.frameCount = static_cast<std::uint32_t>(std::int64_t(rec.durationMs) * 1000 / rec.frameTimeUs);
+        }
+    }
+
+    if (rec.isMpeg && ((flags & ProbeVideo) || (rec.durationFromAudio && rec.durationMs != 0))) {
+        if (rec.durationSec > 0) {
+            const double overall = std::trunc(static_cast<double>(rec.fileSize) / rec.durationSec / 1000 * 8);
+            // Overall less audio; audio above the overall rate leaves no video rate.
+            const double video = overall - rec.audioKbps;
+            rec.videoKbps = video > 0 ? static_cast<std::uint32_t>(std::min(video, 4294967295.0)) : 0;
+        } else {
+            rec.videoKbps = 0;
+        }
+    }
+
+    // (the handle is closed when `movie` goes)
+    if (Contains(rec.audioCodec, "MPEG")) {
+        if (Contains(rec.audioCodec, "layer 2"))
+            rec.audioCodec = "MP2";
+        else if (Contains(rec.audioCodec, "layer 3"))
+            rec.audioCodec = "MP3";
+    }
+
+    if ((flags & ProbeAudio) && Upper(Extension(path)) == ".AVI" && !rec.isWmv && Upper(rec.audioCodec) == "AC3" &&
+        rec.channels > 2)
+        rec.channels = AviHeaderChannels(path, rec.channels);
+    return true;
+}
+
+void SetFrameRate(aviRec& rec, bool pal) {
+    const float fps = pal ? 25.0f : 29.97f;
+    rec.frameTimeUs = static_cast<std::int32_t>(std::trunc(1000000.0 / static_cast<double>(fps)));
+    rec.frameCount = static_cast<std::uint32_t>(std::trunc(static_cast<double>(rec.durationMs) * fps / 1000));
+}
+
+std::uint32_t QueryDuration(const std::string& path, int flags) {
+    OpenMovie movie(path);
+    const MediaInfoHandle h = movie.get();
+    if (!h) return 0;
+    if (flags & ProbeVideo) {
+        if (MediaInfoStreamCount(h, miVideo) == 0) return 0;
+        std::uint32_t ms = MediaInfoPlaytime(h, miGeneral, 0);
+        if (ms == 0) ms = MediaInfoPlaytime(h, miVideo, 0);
+        return ms / 1000;
+    }
+    if (flags & ProbeAudio) {
+        if (MediaInfoStreamCount(h, miAudio) == 0) return 0;
+        return MediaInfoPlaytime(h, miAudio, 0);
+    }
+    return 0;
+}
+
+}  // namespace kivo
