@@ -82,6 +82,9 @@ public:
     virtual void ShowConsole() {}
     virtual void MinimizeConsole() {}
     virtual void HideConsole() {}
+
+    // The 500 ms run timer whose ticks call kivo::Timer1Timer (engine/run_tick.h).
+    virtual void EnableRunTimer(bool on) { (void)on; }
 };
 
 // The window the core talks to. Until one is installed, a silent window

@@ -1,7 +1,6 @@
 #include "jobs/kivoAvi.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -10,15 +9,11 @@
 
 #include "foundation/window_bridge.h"
 #include "jobs/MediaInfoWrapper.h"
+#include "platform/text_case.h"
 
 namespace kivo {
 
 namespace {
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -72,12 +67,12 @@ std::uint8_t AspectFromSize(std::uint32_t width, std::uint32_t height) {
 }
 
 std::int32_t DelayFromFileName(const std::string& path) {
-    const std::string upper = Upper(path);
+    const std::string upper = UpperCase(path);
     const auto p = upper.find(" DELAY ");
     if (p == std::string::npos) return 0;
     // Keep the rest from the blank after DELAY.
     const std::string rest = path.substr(p + 6);
-    const std::string restUpper = Upper(rest);
+    const std::string restUpper = UpperCase(rest);
     auto q = restUpper.find(" MS");
     if (q == std::string::npos) q = restUpper.find("MS");
     if (q == std::string::npos) return 0;
@@ -138,7 +133,7 @@ bool ProbeMovie(const std::string& path, aviRec& rec, int flags) {
         if (rec.durationMs == 0 && rec.audioStreams > 0) rec.durationMs = MediaInfoPlaytime(h, miAudio, 0);
         rec.durationSec = rec.durationMs / 1000;
         rec.frameCount = MediaInfoFrameCount(h, 0);
-        rec.videoCodec = Upper(MediaInfoCodec(h, miVideo, 0));
+        rec.videoCodec = UpperCase(MediaInfoCodec(h, miVideo, 0));
         rec.videoKbps = MediaInfoBitrate(h, miVideo, 0) / 1000;
         rec.width = MediaInfoWidth(h, 0);
         rec.height = MediaInfoHeight(h, 0);
@@ -209,7 +204,7 @@ bool ProbeMovie(const std::string& path, aviRec& rec, int flags) {
             rec.audioCodec = "MP3";
     }
 
-    if ((flags & ProbeAudio) && Upper(Extension(path)) == ".AVI" && !rec.isWmv && Upper(rec.audioCodec) == "AC3" &&
+    if ((flags & ProbeAudio) && UpperCase(Extension(path)) == ".AVI" && !rec.isWmv && UpperCase(rec.audioCodec) == "AC3" &&
         rec.channels > 2)
         rec.channels = AviHeaderChannels(path, rec.channels);
     return true;

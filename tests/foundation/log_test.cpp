@@ -48,8 +48,8 @@ protected:
     std::filesystem::path old_;
 };
 
-// The locale's time (C locale here: 14:03:07), two blanks, the text.
-const std::regex timeStamped(R"(\d\d:\d\d:\d\d  (.*))");
+// The locale's time (14:03:07, or 2:03:07 PM), two blanks, the text.
+const std::regex timeStamped(R"(\d{1,2}[:.]\d\d[:.]\d\d(?: [^ ]+)?  (.*))");
 
 TEST_F(LogTest, LinesAreTimeStampedFlushedAndMirroredOnScreen) {
     kivo::OpenLog();

@@ -1,0 +1,245 @@
+#include "engine/run_tick.h"
+
+#include "foundation/window_bridge.h"
+#include "platform/paths.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+using namespace kivo;
+
+namespace {
+
+struct RunWindow : WindowBridge {
+    std::vector<std::string> log, boxes;
+    std::vector<int> progress;
+    int events = 0;
+    bool timerOn = false;
+    std::function<void()> onBox, onEvents;
+    void AppendLogLine(const std::string& line) override { log.push_back(line); }
+    MsgResult ShowMessage(MsgType, const std::string& text, MsgButtons) override {
+        boxes.push_back(text);
+        if (onBox) onBox();
+        return MsgResult::Ok;
+    }
+    void SetProgress(int p) override { progress.push_back(p); }
+    void ProcessEvents() override {
+        ++events;
+        if (onEvents) onEvents();
+    }
+    void EnableRunTimer(bool on) override { timerOn = on; }
+    // The text of a log line after its time and two blanks.
+    std::string Text(std::size_t i) const {
+        const auto p = log.at(i).find("  ");
+        return p == std::string::npos ? log[i] : log[i].substr(p + 2);
+    }
+};
+
+class Tick : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetWindow(&window);
+        ClearStageBodies();
+        Encoding() = encodeRec{};
+        kivo::Tick() = TickState{};
+        SetStageBody(esFinish, [this] {
+            ran.push_back(esFinish);
+            Encoding().errorCount = 0;
+            EndRun();
+        });
+    }
+    void TearDown() override {
+        ClearStageBodies();
+        EndRun();
+        SetWindow(nullptr);
+    }
+    void Body(EncodeStage s, std::function<void()> f) {
+        SetStageBody(s, [this, s, f] {
+            ran.push_back(s);
+            f();
+        });
+    }
+    RunWindow window;
+    std::vector<int> ran;
+};
+
+}  // namespace
+
+TEST_F(Tick, StagesRunOnePerTickAndStageZeroBetweenMoviesIsStillARun) {
+    int movies = 0;
+    Body(esStart, [] { Encoding().stage = esNextMovie; });
+    Body(esNextMovie, [&] { Encoding().stage = ++movies < 2 ? esStart : esFinish; });
+    BeginRun();
+    EXPECT_TRUE(window.timerOn);
+    EXPECT_TRUE(RunActive());
+    Timer1Timer();
+    Timer1Timer();
+    EXPECT_EQ(Encoding().stage, esStart);  // the second movie's first stage
+    EXPECT_TRUE(RunActive());
+    Timer1Timer();
+    Timer1Timer();
+    EXPECT_TRUE(RunActive());
+    Timer1Timer();
+    EXPECT_EQ(ran, (std::vector<int>{esStart, esNextMovie, esStart, esNextMovie, esFinish}));
+    EXPECT_FALSE(RunActive());
+    EXPECT_FALSE(window.timerOn);
+    EXPECT_EQ(kivo::Tick().TimerTicks, 5u);
+}
+
+TEST_F(Tick, AnErrorOverridesTheChosenStageAndATickDuringABoxDoesNothing) {
+    Body(esWaitVideo, [] {
+        ErrorBox("VIDEO ENCODING ERROR");
+        CountError();
+        Encoding().stage = esDemux;  // the retry failed; the body goes on to the audio
+    });
+    Body(esDemux, [] {});
+    int nestedTicks = 0;
+    window.onBox = [&] {
+        ++nestedTicks;
+        Timer1Timer();  // the timer fires while the box is open
+    };
+    BeginRun();
+    Encoding().stage = esWaitVideo;
+    Timer1Timer();
+    EXPECT_EQ(nestedTicks, 1);
+    EXPECT_EQ(kivo::Tick().TimerTicks, 1u);  // the nested tick did not pass the guard
+    EXPECT_FALSE(kivo::Tick().TimerBusy);
+    EXPECT_EQ(Encoding().stage, esFinish);
+    Timer1Timer();
+    EXPECT_EQ(ran, (std::vector<int>{esWaitVideo, esFinish}));
+}
+
+TEST_F(Tick, AnExceptionIsLoggedCountedAndEndsTheRun) {
+    Body(esVideo, [] { throw std::runtime_error("Unable to write to /ro/movie.AVS"); });
+    BeginRun();
+    Encoding().stage = esVideo;
+    Timer1Timer();
+    ASSERT_EQ(window.log.size(), 1u);
+    EXPECT_EQ(window.Text(0), "Unable to write to /ro/movie.AVS");
+    EXPECT_EQ(Encoding().errorCount, 1);
+    EXPECT_EQ(Encoding().stage, esFinish);
+    EXPECT_FALSE(kivo::Tick().TimerBusy);
+    Timer1Timer();
+    EXPECT_FALSE(RunActive());
+}
+
+TEST_F(Tick, AStageAboveTheLastHasNoBody) {
+    BeginRun();
+    Encoding().stage = 23;
+    Timer1Timer();
+    EXPECT_EQ(Encoding().stage, 23);
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(Tick, ACancelInsideAProgressUpdateStaysCancelled) {
+    test::TempDir dir;
+    test::WriteFile(dir.file("a.MPG"), std::string(4096, 'x'));
+    Body(esWaitMux, [&] {
+        CountError();
+        ProgressFromSize(dir.file("a.MPG"), true, 8);
+    });
+    window.onEvents = [] { EndRun(); };  // the Encode button's cancel, handled inside the tick
+    BeginRun();
+    Encoding().stage = esWaitMux;
+    kivo::Tick().TimerTicks = 4;  // this tick refreshes progress
+    Timer1Timer();
+    EXPECT_EQ(window.progress, std::vector<int>{50});
+    EXPECT_EQ(Encoding().stage, esStart);
+    EXPECT_FALSE(RunActive());
+}
+
+TEST_F(Tick, ProgressFromSizeRules) {
+    test::TempDir dir;
+    test::WriteFile(dir.file("f"), std::string(3 * 1024, 'x'));
+    test::WriteFile(dir.file("g"), std::string(2 * 1024, 'x'));
+    struct Case {
+        std::uint32_t ticks;
+        std::string path;
+        bool isFile;
+        std::uint32_t expectedKB;
+        std::vector<int> progress;
+        int events;
+    };
+    const Case cases[] = {
+        {5, dir.file("f"), true, 6, {50}, 1},
+        {6, dir.file("f"), true, 6, {}, 0},     // not a fifth tick
+        {10, dir.file("f"), true, 0, {}, 0},    // nothing expected: the bar stays
+        {10, dir.file("f"), true, 1, {100}, 1}, // more than expected: 100
+        {10, dir.path().string() + "/", false, 10, {50}, 1},  // a folder: 3 + 2 KB
+        {10, dir.file("missing"), true, 10, {0}, 1},
+    };
+    for (const auto& c : cases) {
+        window.progress.clear();
+        window.events = 0;
+        kivo::Tick().TimerTicks = c.ticks;
+        ProgressFromSize(c.path, c.isFile, c.expectedKB);
+        EXPECT_EQ(window.progress, c.progress) << c.path << " " << c.expectedKB;
+        EXPECT_EQ(window.events, c.events) << c.path << " " << c.expectedKB;
+    }
+}
+
+TEST_F(Tick, ProgressFromConsoleReadsSecondsAndClockTimes) {
+    struct Case {
+        std::string row;
+        std::int32_t seconds;
+        std::vector<int> progress;
+    };
+    const Case cases[] = {
+        {"size=  100kB time=10.00 bitrate=128.0kbits/s", 100, {10}},
+        {"size=  100kB time=00:01:23.45 bitrate=128.0kbits/s", 166, {50}},
+        {"frame= 2 time=01:00:00.00 x", 7200, {50}},
+        {"size= 1kB time=00:02:00.00 x", 100, {}},  // above 100 %: the bar stays
+        {"size= 1kB time=00:00:50.00 x", 0, {}},    // no duration: no division
+        {"size= 1kB time=N/A bitrate=N/A", 100, {0}},
+        {"no time here.", 100, {0}},
+        {"size= 1kB time=-00:00:01.00 x", 100, {0}},
+        {"", 100, {}},
+    };
+    kivo::Tick().TimerTicks = 10;
+    for (const auto& c : cases) {
+        window.progress.clear();
+        ProgressFromConsole(c.row, "time=", ".", 0, c.seconds);
+        EXPECT_EQ(window.progress, c.progress) << c.row;
+    }
+    window.progress.clear();
+    kivo::Tick().TimerTicks = 11;
+    ProgressFromConsole(cases[0].row, "time=", ".", 0, 100);
+    EXPECT_TRUE(window.progress.empty());
+}
+
+TEST_F(Tick, SharedConventions) {
+    EXPECT_EQ(ToolCommandLine("/usr/bin/ffmpeg", " -y -i x"), "\"/usr/bin/ffmpeg\"  -y -i x");
+    EXPECT_EQ(ExpectedStreamKB(4500, 7201), 4050562u);  // 4500 / 8 x 7201 = 4050562.5
+    EXPECT_EQ(ExpectedStreamKB(0, 100), 0u);
+    Encoding().expectedKB = 1000;
+    LogSizeLine(849);
+    WarnBelow85(849, "WARNING: small");
+    WarnBelow85(850, "WARNING: not logged");
+    ASSERT_EQ(window.log.size(), 2u);
+    EXPECT_EQ(window.Text(0), "Encoded size = 849 KB (expected 1000 KB)");
+    EXPECT_EQ(window.Text(1), "WARNING: small");
+}
+
+TEST_F(Tick, ToolAndBatchRunsGoThroughTheProcessRunner) {
+    SetProgramFolderForTesting(test::BinDir() + "/");
+    test::TempDir dir;
+    SetProcessRunner(std::make_unique<TExecute>());
+    RunTool("/bin/sh", " -c \"echo ran\"", true);
+    EXPECT_EQ(window.Text(0), "\"/bin/sh\"  -c \"echo ran\"");
+    for (int i = 0; i < 500 && ProcessRunner()->IsActive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    RunTool("/bin/sh", " -c \"exit 0\"", false, true);  // the encoder: logged after the start
+    EXPECT_EQ(window.Text(1), "\"/bin/sh\"  -c \"exit 0\"");
+    for (int i = 0; i < 500 && ProcessRunner()->IsActive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string bat = dir.file("tmpbatch.bat");
+    test::WriteFile(bat, "\"/bin/sh\" -c \"echo batch > '" + dir.file("out") + "'\"\r\n");
+    RunBatch(bat, true);
+    for (int i = 0; i < 500 && ProcessRunner()->IsActive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(test::ReadFile(dir.file("out")), "batch\n");
+    SetProcessRunner(nullptr);
+    SetProgramFolderForTesting("");
+}
