@@ -169,6 +169,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
     ConnectOptions();
     ConnectHandlers();
+    ConnectAnalyzers();
 
     resize(QSize(542, 547).expandedTo(minimumSizeHint()));
 }

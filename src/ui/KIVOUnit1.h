@@ -69,6 +69,7 @@ public:
     void CloseWaitMessage() override;
     int TimedConfirm(const std::string& message, int seconds, bool okButton, bool cancelButton,
                      int defaultResult) override;
+    void EnableFieldStatusButtons(bool enabled) override;
 
     // Above the pages.
     QTableWidget* StringGrid1;
@@ -184,8 +185,8 @@ public Q_SLOTS:
     virtual void ChkNRClick() {}
     virtual void chkAdvancedClick() {}
     virtual void chkForceClick() {}
-    virtual void btnRescanClick() {}
-    virtual void btnReloadClick() {}
+    virtual void btnRescanClick();
+    virtual void btnReloadClick();
     virtual void RadioAudioModeClick() {}
     virtual void chkAutoGainClick() {}
     virtual void editAudioGainExit() {}
@@ -205,9 +206,9 @@ public Q_SLOTS:
     virtual void popUpBottomClick() {}
     virtual void popUpPropertiesClick() {}
     virtual void StringGrid1DblClick() {}
-    virtual void btnChgIVTCClick() {}
-    virtual void btnChgInterlacedClick() {}
-    virtual void btnChgOrderClick() {}
+    virtual void btnChgIVTCClick();
+    virtual void btnChgInterlacedClick();
+    virtual void btnChgOrderClick();
     virtual void editBitRateExit() {}
     virtual void btnDefaultSpaceClick() {}
     virtual void btnEncodeClick() {}
@@ -226,6 +227,9 @@ private:
     void ConnectHandlers();
     void SetResolutionTexts(bool pal);
     void GridContextMenu(const QPoint& pos);
+    // The analysis threads' messages reach the window through the analyzers'
+    // mailbox, drained here on the user-interface thread.
+    void ConnectAnalyzers();
 
     bool gridPopupEnabled_ = true;
 };
