@@ -70,6 +70,10 @@ public:
     // planned bitrate and its warning colour (PlanView()).
     virtual void PlanChanged() {}
 
+    // The five field-status buttons ("Reload", "Rescan", "T/N", "I/P",
+    // "T/B"): off while field analyses run, on again when the last one ends.
+    virtual void EnableFieldStatusButtons(bool enabled) { (void)enabled; }
+
     // The "KIVO Console" window that shows the shared console's screen
     // (platform/pty_console.h). Unlike the calls above, HideConsole also
     // comes from the process runner's controller thread when a tool ends; a

@@ -159,6 +159,16 @@ TEST(MovieProbe, ElementaryStreamAtFilmRateWithoutAudio) {
     EXPECT_EQ(audioOnly.audioKbps, 0u);
 }
 
+TEST(MovieProbe, Mpeg1StreamIsFourThreeWhateverItsText) {
+    const std::string m1v = MakeClip("probe_mpeg1_wide.m1v", {"-f", "lavfi", "-i", "testsrc2=s=352x288:r=25:d=1",
+                                                               "-c:v", "mpeg1video", "-aspect", "16:9"});
+    aviRec rec;
+    ASSERT_TRUE(ProbeMovie(m1v, rec, ProbeVideo | ProbeAudio));
+    EXPECT_TRUE(rec.isMpeg);
+    EXPECT_EQ(rec.videoCodec, "MPG1");
+    EXPECT_EQ(rec.aspect, 43);
+}
+
 TEST(MovieProbe, ExternalAudioFileTakesTheDelayFromItsName) {
     aviRec rec;
     rec.videoCodec = "XVID";

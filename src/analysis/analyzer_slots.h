@@ -1,0 +1,70 @@
+#pragma once
+// The main window's ten analyzer slots, each holding one running field
+// analysis, the start of analyses for a range of list positions, the handler
+// of the analysis threads' messages, the field status in the movie grid, and
+// the "Rescan", "Reload" and manual override buttons. Everything here runs on
+// the user-interface thread.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "analysis/KIVOanalyze.h"
+#include "analysis/analyzer_count.h"
+
+namespace kivo {
+
+inline constexpr int AnalyzerSlotCount = 10;
+
+struct TThreadAnalyzeData {
+    uint32_t threadId = 0;     // the analysis thread's number; 0 when free
+    std::thread threadHandle;  // not joinable: the slot is free
+    TThreadParams params;
+    // Set by the thread after its last message: it can be joined at once.
+    std::atomic<bool> threadEnded{false};
+};
+
+// Slot 1..10.
+TThreadAnalyzeData& AnalyzerSlot(int slot);
+
+// The queue the analysis threads post to; the window drains it on the
+// user-interface thread (DrainAnalyzerMessages) after its wake-up call.
+AnalyzerMailbox& AnalyzerMessages();
+
+// Whether a conversion run is active; the window installs the run state's
+// answer at start-up (until then: no run).
+void SetRunActiveQuery(std::function<bool()> query);
+
+void ClearAnalyzerSlot(int slot);
+void ClearAnalyzerSlots();
+// First free slot 1..10, 0 when all are busy.
+int FreeAnalyzerSlot();
+// The analyzer slot of a running analysis of the movie slot, 0 when none.
+int FindAnalyzerSlot(int movieSlot);
+
+void StartAnalyzers(int first, int last, bool useDatabase);
+// "T"/"N" (telecined and 29.97 only), "I"/"P", "-"/"T"/"B".
+std::string FieldStatusText(int movieSlot);
+void ShowFieldStatus(int movieSlot);
+
+// The window's handler of one WM_ANALYZER message.
+void WMAnalyzer(const AnalyzerMessage& message);
+// Handles every message waiting in AnalyzerMessages(), in posting order.
+void DrainAnalyzerMessages();
+
+void btnRescanClick();
+void btnReloadClick();
+// The overrides act on the movie in grid row `row` (the selected row).
+void btnChgIVTCClick(int row);
+void btnChgInterlacedClick(int row);
+void btnChgOrderClick(int row);
+
+// At exit: sets every running analysis' abort and waits up to `timeoutMs`
+// for the threads to end, joining those that did. True when none is left.
+bool StopAnalyzers(int timeoutMs);
+
+// The failure text of a movie whose analysis failed.
+std::string AnalysisFailureText(const std::string& movieFileName);
+
+}  // namespace kivo

@@ -1,0 +1,372 @@
+#include "analysis/analyzer_slots.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "foundation/window_bridge.h"
+#include "framesrv/scan_script.h"
+#include "jobs/movie_list.h"
+#include "jobs/settings_records.h"
+#include "platform/paths.h"
+#include "support/field_clips.h"
+#include "support/fixtures.h"
+
+namespace kivo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+class RecordingWindow : public WindowBridge {
+public:
+    void AppendLogLine(const std::string& line) override { log.push_back(line.substr(line.find("  ") + 2)); }
+    MsgResult ShowMessage(MsgType type, const std::string& text, MsgButtons) override {
+        boxes.emplace_back(type, text);
+        return MsgResult::Ok;
+    }
+    void MovieGridChanged(int row) override {
+        if (row >= 1) cells[row].push_back(Movies().grid[row][gcFields]);
+    }
+    void PlanChanged() override { ++plans; }
+    void EnableFieldStatusButtons(bool enabled) override { buttons.push_back(enabled); }
+
+    std::vector<std::string> log;
+    std::vector<std::pair<MsgType, std::string>> boxes;
+    std::map<int, std::vector<std::string>> cells;  // every text a row's "Frm" cell showed
+    std::vector<bool> buttons;
+    int plans = 0;
+};
+
+// A stand-in that holds every frame request until released, so that analyses
+// stay running while the test acts; a set abort lets the request through.
+class HeldFrameServer : public ScanFrameServer {
+public:
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+    std::atomic<int> waiting{0};  // frame requests being held now
+    std::string combLine = "false-true";
+    void Release() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        released.notify_all();
+    }
+    std::unique_ptr<ScanFrames> Open(const std::string& scriptPath, uint32_t& errorCode) override {
+        framesrv::ScanScript script;
+        std::string error;
+        if (!framesrv::ParseScanScript(ReadFile(scriptPath), script, error)) {
+            errorCode = 0x80044066;
+            return nullptr;
+        }
+        struct Frames : ScanFrames {
+            HeldFrameServer* server;
+            framesrv::ScanScript script;
+            uint32_t Length() override { return 20; }
+            bool GetFrame(uint32_t) override {
+                {
+                    std::unique_lock<std::mutex> lock(server->mutex);
+                    ++server->waiting;
+                    server->released.wait_for(lock, std::chrono::seconds(20), [&] { return server->open; });
+                    --server->waiting;
+                }
+                std::ofstream(script.logPath, std::ios::app | std::ios::binary) << server->combLine << "\r\n";
+                return true;
+            }
+        };
+        auto frames = std::make_unique<Frames>();
+        frames->server = this;
+        frames->script = script;
+        return frames;
+    }
+};
+
+class AnalyzerSlotsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetWindow(&window);
+        SetProgramFolderForTesting(program.path().string());
+        ClearMovieList();
+        Movies().count = 0;
+        ClearAnalyzerSlots();
+        RunningAnalyzers = 0;
+        PathSettings().outputFolder = out.path().string() + "/";
+        Hidden().DisplayCodecErrors = false;
+        SetRunActiveQuery([this] { return runActive; });
+    }
+    void TearDown() override {
+        held.Release();
+        StopAnalyzers(20000);
+        DrainAnalyzerMessages();
+        SetScanFrameServer(nullptr);
+        SetRunActiveQuery(nullptr);
+        SetProgramFolderForTesting("");
+        SetWindow(nullptr);
+    }
+
+    // Puts a movie into `slot` at the next position.
+    int AddMovie(int slot, const std::string& path, uint32_t frames, int32_t frameTimeUs) {
+        aviData& movie = Movies().slots[slot];
+        movie.videoPath = path;
+        movie.audioPath = path;
+        movie.info = aviRec{};
+        movie.info.frameCount = frames;
+        movie.info.frameTimeUs = frameTimeUs;
+        movie.listPos = ++Movies().count;
+        Movies().grid[movie.listPos][gcFields] = "---";
+        return movie.listPos;
+    }
+    std::string Cell(int row) { return Movies().grid[row][gcFields]; }
+
+    // Handles messages as the window does until no analysis is left running.
+    void WaitForAnalyses() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (RunningAnalyzers > 0 && std::chrono::steady_clock::now() < deadline) {
+            DrainAnalyzerMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_EQ(RunningAnalyzers, 0);
+    }
+
+    RecordingWindow window;
+    TempDir program, out;
+    HeldFrameServer held;
+    bool runActive = false;
+};
+
+TEST_F(AnalyzerSlotsTest, FieldStatusTextFromTheFlagsAndTheFrameRate) {
+    struct Case {
+        bool telecined, interlaced, tff;
+        int32_t frameTime;
+        const char* text;
+    };
+    const Case cases[] = {
+        {true, true, true, NtscFrameTime, "TIT"},   {true, true, true, PalFrameTime, "NIT"},
+        {false, false, true, PalFrameTime, "NP-"},  {false, false, false, PalFrameTime, "NP-"},
+        {true, false, false, NtscFrameTime, "TP-"}, {false, true, false, FilmFrameTime, "NIB"},
+        {true, true, false, FilmFrameTime, "NIB"},
+    };
+    const int row = AddMovie(4, "/films/clip.avi", 100, PalFrameTime);
+    for (const Case& c : cases) {
+        aviRec& info = Movies().slots[4].info;
+        info.telecined = c.telecined;
+        info.interlaced = c.interlaced;
+        info.topFieldFirst = c.tff;
+        info.frameTimeUs = c.frameTime;
+        ShowFieldStatus(4);
+        EXPECT_EQ(Cell(row), c.text);
+        EXPECT_EQ(window.log.back(), std::string("Fields for [clip.avi] = ") + c.text);
+    }
+}
+
+TEST_F(AnalyzerSlotsTest, ScansRealMoviesAndShowsTheirStatus) {
+    // The real frame server on two clips in slots 3 and 7.
+    const int telecined = AddMovie(3, test::TelecinedClip(), 180, NtscFrameTime);
+    const int bff = AddMovie(7, test::InterlacedClip(false), 150, PalFrameTime);
+    StartAnalyzers(1, 2, true);
+    EXPECT_EQ(RunningAnalyzers, 2);
+    EXPECT_EQ(window.buttons, std::vector<bool>{false});
+    EXPECT_NE(FindAnalyzerSlot(3), 0);
+    EXPECT_NE(FindAnalyzerSlot(7), 0);
+    EXPECT_EQ(FindAnalyzerSlot(5), 0);
+    WaitForAnalyses();
+
+    EXPECT_EQ(Cell(telecined), "TP-");
+    EXPECT_EQ(Cell(bff), "NIB");
+    EXPECT_TRUE(Movies().slots[3].info.telecined);
+    EXPECT_TRUE(Movies().slots[7].info.interlaced);
+    EXPECT_FALSE(Movies().slots[7].info.topFieldFirst);
+    EXPECT_EQ(window.buttons, (std::vector<bool>{false, true}));
+    EXPECT_EQ(window.plans, 1);  // replanned once, after the last analysis
+    EXPECT_EQ(FindAnalyzerSlot(3), 0);
+    EXPECT_EQ(FreeAnalyzerSlot(), 1);
+    // The cell went through the percentages: 0%, then the status; the
+    // interlaced movie shows the series twice.
+    const auto& shown = window.cells[bff];
+    EXPECT_EQ(shown.front(), "0%");
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "0%") >= 2, true);
+    for (const auto& text : shown) EXPECT_NE(text, "100%");
+    EXPECT_NE(ReadFile(program.file("kivo.db")).find("=NIB\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(program.file("kivo.db")).find("=TP-\r\n"), std::string::npos);
+    EXPECT_NE(std::find(window.log.begin(), window.log.end(),
+                        "Fields for [field_interlaced_bff.avi] = NIB"), window.log.end());
+}
+
+TEST_F(AnalyzerSlotsTest, RescanOfAnEmptyListStartsNothing) {
+    btnRescanClick();
+    btnReloadClick();
+    StartAnalyzers(3, 2, true);
+    EXPECT_EQ(RunningAnalyzers, 0);
+    EXPECT_TRUE(window.buttons.empty());
+    EXPECT_EQ(FreeAnalyzerSlot(), 1);
+}
+
+TEST_F(AnalyzerSlotsTest, ReloadTakesTheDatabaseAndRescanOverwritesIt) {
+    SetScanFrameServer(&held);
+    held.Release();
+    const std::string movie = out.file("a.avi");
+    WriteFile(movie, std::string("\x09\0\0\0", 4));
+    WriteFile(program.file("kivo.db"), "[kivo_db]\r\n9=TIT\r\n");
+    const int row = AddMovie(1, movie, 2500, NtscFrameTime);
+    btnReloadClick();
+    WaitForAnalyses();
+    EXPECT_EQ(Cell(row), "TIT");
+    btnRescanClick();
+    WaitForAnalyses();
+    EXPECT_EQ(Cell(row), "NP-");
+    EXPECT_EQ(ReadFile(program.file("kivo.db")), "[kivo_db]\r\n9=NP-\r\n");
+}
+
+TEST_F(AnalyzerSlotsTest, AFullSetOfSlotsSkipsTheNewMovie) {
+    SetScanFrameServer(&held);
+    for (int s = 1; s <= 10; ++s) {
+        const std::string movie = out.file("m" + std::to_string(s) + ".avi");
+        WriteFile(movie, "x");
+        AddMovie(s, movie, 100, PalFrameTime);
+    }
+    StartAnalyzers(1, 10, true);
+    EXPECT_EQ(RunningAnalyzers, 10);
+    EXPECT_EQ(FreeAnalyzerSlot(), 0);
+    // Movie 10 is removed (its analysis told to stop) and another takes its slot.
+    Movies().slots[10].videoPath.clear();
+    AnalyzerSlot(FindAnalyzerSlot(10)).params.abort = true;
+    Movies().count = 9;
+    const int row = AddMovie(10, out.file("new.avi"), 100, PalFrameTime);
+    StartAnalyzers(row, row, true);
+    EXPECT_EQ(RunningAnalyzers, 10);
+    held.Release();
+    WaitForAnalyses();
+    // The aborted analysis' end left the new movie alone: no analysis, "---".
+    EXPECT_EQ(Cell(row), "---");
+    EXPECT_EQ(Cell(1), "NP-");
+    EXPECT_EQ(window.buttons, (std::vector<bool>{false, true}));
+}
+
+TEST_F(AnalyzerSlotsTest, ARemovedMoviesAnalysisChangesNothingWhenItEnds) {
+    SetScanFrameServer(&held);
+    held.combLine = "true-true";
+    WriteFile(out.file("old.avi"), "x");
+    const int row = AddMovie(2, out.file("old.avi"), 100, PalFrameTime);
+    StartAnalyzers(row, row, true);
+    const int s = FindAnalyzerSlot(2);
+    ASSERT_NE(s, 0);
+    // The remove button: abort, free the movie slot; a new movie takes it.
+    AnalyzerSlot(s).params.abort = true;
+    Movies().slots[2] = aviData{};
+    Movies().count = 0;
+    const int newRow = AddMovie(2, out.file("new.avi"), 100, PalFrameTime);
+    Movies().slots[2].info.topFieldFirst = false;
+    held.Release();
+    WaitForAnalyses();
+    EXPECT_EQ(Cell(newRow), "---");
+    EXPECT_FALSE(Movies().slots[2].info.interlaced);
+    EXPECT_FALSE(Movies().slots[2].info.topFieldFirst);
+    EXPECT_TRUE(window.boxes.empty());
+    EXPECT_FALSE(fs::exists(program.file("kivo.db")));
+}
+
+TEST_F(AnalyzerSlotsTest, AFailedScanIsLoggedAndShownOnlyWhenAsked) {
+    for (bool display : {false, true}) {
+        window.boxes.clear();
+        window.log.clear();
+        Hidden().DisplayCodecErrors = display;
+        ClearMovieList();
+        Movies().count = 0;
+        // Not a movie: the frame server cannot open the script's source.
+        WriteFile(out.file("broken.avi"), std::string(3000, 'z'));
+        const int row = AddMovie(5, out.file("broken.avi"), 100, PalFrameTime);
+        StartAnalyzers(row, row, true);
+        WaitForAnalyses();
+        const std::string text =
+            "ERROR Processing broken.avi. Probably due to a codec installation or conflict\n\r"
+            "Please read the \"advanced video\" page on the KIVO webpage ";
+        ASSERT_GE(window.boxes.size(), 1u);
+        // The frame pull's own text comes first, in a plain box.
+        EXPECT_EQ(window.boxes[0].second, out.file("broken_scan.avs") + " couldn't be read");
+        if (display) {
+            ASSERT_EQ(window.boxes.size(), 2u);
+            EXPECT_EQ(window.boxes[1].first, MsgType::Error);
+            EXPECT_EQ(window.boxes[1].second, text);
+        } else {
+            EXPECT_EQ(window.boxes.size(), 1u);
+        }
+        const std::vector<std::string> expectedLog = {"", text, "", "Fields for [broken.avi] = NP-"};
+        EXPECT_EQ(window.log, expectedLog);
+        // The movie takes what the job held: the thread's start values.
+        EXPECT_EQ(Cell(row), "NP-");
+        EXPECT_TRUE(Movies().slots[5].info.topFieldFirst);
+    }
+}
+
+TEST_F(AnalyzerSlotsTest, TheButtonsStayOffWhenTheLastAnalysisEndsDuringARun) {
+    SetScanFrameServer(&held);
+    held.Release();
+    WriteFile(out.file("a.avi"), "x");
+    AddMovie(1, out.file("a.avi"), 100, PalFrameTime);
+    runActive = true;
+    btnRescanClick();
+    WaitForAnalyses();
+    EXPECT_EQ(window.buttons, (std::vector<bool>{false, false}));
+}
+
+TEST_F(AnalyzerSlotsTest, ManualOverrides) {
+    const int pal = AddMovie(6, "/m/pal.avi", 100, PalFrameTime);
+    const int ntsc = AddMovie(2, "/m/ntsc.avi", 100, NtscFrameTime);
+    Movies().slots[6].info.topFieldFirst = true;
+
+    btnChgIVTCClick(pal);  // 25 fps: nothing
+    EXPECT_FALSE(Movies().slots[6].info.telecined);
+    EXPECT_EQ(window.plans, 0);
+    btnChgOrderClick(pal);  // progressive: nothing
+    EXPECT_TRUE(Movies().slots[6].info.topFieldFirst);
+    EXPECT_TRUE(window.log.empty());
+    btnChgInterlacedClick(pal);
+    EXPECT_EQ(Cell(pal), "NIT");
+    btnChgOrderClick(pal);
+    EXPECT_EQ(Cell(pal), "NIB");
+
+    btnChgIVTCClick(ntsc);
+    EXPECT_EQ(Cell(ntsc), "TP-");
+    EXPECT_EQ(window.plans, 1);
+    btnChgIVTCClick(ntsc);
+    EXPECT_EQ(Cell(ntsc), "NP-");
+
+    // A row past the list does nothing.
+    const size_t logged = window.log.size();
+    btnChgIVTCClick(3);
+    btnChgInterlacedClick(3);
+    btnChgOrderClick(0);
+    EXPECT_EQ(window.log.size(), logged);
+    // Overrides never reach the database.
+    EXPECT_FALSE(fs::exists(program.file("kivo.db")));
+}
+
+TEST_F(AnalyzerSlotsTest, StopAtExitEndsRunningAnalysesInBoundedTime) {
+    SetScanFrameServer(&held);
+    for (int s = 1; s <= 3; ++s) {
+        WriteFile(out.file("x" + std::to_string(s) + ".avi"), "x");
+        AddMovie(s, out.file("x" + std::to_string(s) + ".avi"), 100, PalFrameTime);
+    }
+    StartAnalyzers(1, 3, true);
+    // Frame requests are serialised: one thread is inside one, the others wait for it.
+    while (held.waiting == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Abort is read between frames: a thread stuck inside a frame request
+    // is waited for only as long as the exit allows.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(StopAnalyzers(200));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    held.Release();
+    EXPECT_TRUE(StopAnalyzers(10000));
+    for (int s = 1; s <= 3; ++s) EXPECT_FALSE(AnalyzerSlot(s).threadHandle.joinable());
+}
+
+}  // namespace
+}  // namespace kivo
