@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -153,6 +154,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     PageControl1->addTab(BuildAuthoringPage(), "DVD Authoring");
     PageControl1->addTab(BuildLogPage(), "Output Log");
     PageControl1->setCurrentIndex(0);
+    // All six page tabs stay in sight, whatever the font.
+    PageControl1->setMinimumWidth(PageControl1->tabBar()->sizeHint().width() + 8);
     main->addWidget(PageControl1, 0);
 
     Timer1 = Named(new QTimer(this), "Timer1");
@@ -241,9 +244,12 @@ void TForm1::BuildGridArea(QWidget* area) {
     btnChgInterlaced =
         Button(area, "btnChgInterlaced", "I/P", "Interlaced / Progressive Status manual override");
     btnChgOrder = Button(area, "btnChgOrder", "T/B", "Top / Bottom field first manual override");
+    // Narrow buttons beside the grid, as wide as their longest caption needs.
+    const int sideWidth = fontMetrics().horizontalAdvance("T/N") + 24;
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
              btnAdd, btnRemove, btnUp, btnDown, btnAudio, btnChgIVTC, btnChgInterlaced, btnChgOrder}) {
-        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        b->setFixedWidth(sideWidth);
     }
     side->addWidget(btnAdd);
     side->addWidget(btnRemove);
@@ -262,6 +268,7 @@ void TForm1::BuildGridArea(QWidget* area) {
     btnDefaultSpace = Button(area, "btnDefaultSpace", "Default");
     EditTime = ReadOnlyField(area, "EditTime");
     EditTime->setText("00:00:00");
+    EditTime->setMinimumWidth(fontMetrics().horizontalAdvance("00:00:00") + 16);
     editBitRate = Named(new DigitsEdit(1, 4, area), "editBitRate");
     auto* sizeLabel = new QLabel("Size:", area);
     sizeLabel->setBuddy(editSpace);
@@ -279,10 +286,6 @@ void TForm1::BuildGridArea(QWidget* area) {
     plan->addWidget(editBitRate);
     plan->addWidget(new QLabel("Kbps", area));
     plan->addStretch(1);
-    btnWindow = Button(area, "btnWindow", "Window", "Changes encoder window minimized state");
-    btnHelp = Button(area, "btnHelp", "?");
-    plan->addWidget(btnWindow);
-    plan->addWidget(btnHelp);
     layout->addLayout(plan);
 
     auto* run = new QHBoxLayout;
@@ -292,6 +295,11 @@ void TForm1::BuildGridArea(QWidget* area) {
     ProgressBar1->setValue(0);
     run->addWidget(btnEncode);
     run->addWidget(ProgressBar1, 1);
+    btnWindow = Button(area, "btnWindow", "Window", "Changes encoder window minimized state");
+    btnHelp = Button(area, "btnHelp", "?");
+    btnHelp->setFixedWidth(sideWidth);
+    run->addWidget(btnWindow);
+    run->addWidget(btnHelp);
     layout->addLayout(run);
 }
 
