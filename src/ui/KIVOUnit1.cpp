@@ -49,7 +49,7 @@ namespace {
 const QColor SkyBlue(0xA6, 0xCA, 0xF0);      // clSkyBlue
 const QColor MoneyGreen(0xC0, 0xDC, 0xC0);   // clMoneyGreen
 
-// The window that receives the analysis threads' messages (the first made).
+// The window whose run state the field analysis asks (the first made).
 TForm1* serving = nullptr;
 
 constexpr std::array<int, GridColumns> GridColumnWidths = {16, 237, 34, 29, 29, 29, 40, 46, 52};
@@ -181,14 +181,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
     ConnectOptions();
     ConnectHandlers();
+    ConnectAnalyzers();
 
-    // The analysis threads post to a mailbox; the window empties it on its
-    // own thread, woken by the first message of a batch.
+    // The field analysis asks whether a run is active; the run state knows.
     if (!serving) {
         serving = this;
-        AnalyzerMessages().SetWakeUp([] {
-            QMetaObject::invokeMethod(qApp, [] { DrainAnalyzerMessages(); }, Qt::QueuedConnection);
-        });
         SetRunActiveQuery([] { return RunActive(); });
     }
 
@@ -197,7 +194,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
 TForm1::~TForm1() {
     if (serving == this) {
-        AnalyzerMessages().SetWakeUp(nullptr);
         SetRunActiveQuery(nullptr);
         serving = nullptr;
     }
@@ -900,13 +896,6 @@ void TForm1::PlanChanged() {
     editBitRate->setPalette(pal);
 }
 
-void TForm1::EnableFieldStatusButtons(bool enabled) {
-    for (QWidget* w : std::initializer_list<QWidget*>{btnReload, btnRescan, btnChgIVTC,
-                                                      btnChgInterlaced, btnChgOrder}) {
-        w->setEnabled(enabled);
-    }
-}
-
 void TForm1::ShowConsole() {
     QMetaObject::invokeMethod(ConsoleWindow, [w = ConsoleWindow] {
         w->showNormal();
@@ -935,10 +924,5 @@ void TForm1::Timer1Timer() { kivo::Timer1Timer(); }
 void TForm1::updateTimeBitrate() { kivo::updateTimeBitrate(); }
 void TForm1::editBitRateExit() { kivo::editBitRateExit(FromQ(editBitRate->text())); }
 void TForm1::btnDefaultSpaceClick() { kivo::btnDefaultSpaceClick(); }
-void TForm1::btnRescanClick() { kivo::btnRescanClick(); }
-void TForm1::btnReloadClick() { kivo::btnReloadClick(); }
-void TForm1::btnChgIVTCClick() { kivo::btnChgIVTCClick(GridRow()); }
-void TForm1::btnChgInterlacedClick() { kivo::btnChgInterlacedClick(GridRow()); }
-void TForm1::btnChgOrderClick() { kivo::btnChgOrderClick(GridRow()); }
 
 }  // namespace kivo

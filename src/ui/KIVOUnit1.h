@@ -239,6 +239,9 @@ private:
     void ConnectHandlers();
     void SetResolutionTexts(bool pal);
     void GridContextMenu(const QPoint& pos);
+    // The analysis threads' messages reach the window through the analyzers'
+    // mailbox, drained here on the user-interface thread.
+    void ConnectAnalyzers();
 
     bool gridPopupEnabled_ = true;
 };
