@@ -113,13 +113,16 @@ TEST(TimedConfirm, OtherDefaultWaitsForTheUserAfterZero) {
 }
 
 TEST(TimedConfirm, TheMainWindowTimerKeepsTickingInsideTheQuestion) {
-    kivo::TForm1 w;
+    struct TickCountingForm : kivo::TForm1 {
+        int mainTicks = 0;
+        void Timer1Timer() override { ++mainTicks; }
+    } w;
     TfrmTimedDialog d;
-    int mainTicks = 0;
-    QObject::connect(w.Timer1, &QTimer::timeout, [&] { ++mainTicks; });
-    w.Timer1->start();
+    int& mainTicks = w.mainTicks;
+    w.EnableRunTimer(true);
     EXPECT_EQ(w.TimedConfirm("Q", 1, true, true, 1), 1);  // about two seconds
-    w.Timer1->stop();
+    w.EnableRunTimer(false);
+    EXPECT_FALSE(w.Timer1->isActive());
     EXPECT_GE(mainTicks, 3);
 }
 
