@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev
   ffmpeg mjpegtools dvdauthor genisoimage
   xvfb xauth
+  libxcb1-dev  # the real-window test talks to the X display
 )
 
 as_root() {

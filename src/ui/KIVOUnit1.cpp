@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -30,9 +31,13 @@
 #include <type_traits>
 
 #include "analysis/analyzer_count.h"
+#include "analysis/analyzer_slots.h"
+#include "engine/run_tick.h"
 #include "jobs/movie_list.h"
+#include "jobs/planner.h"
 #include "jobs/settings_records.h"
 #include "ui/KIVOtimedDialog.h"
+#include "ui/console_window.h"
 #include "ui/masked_edit.h"
 #include "ui/messageNoButton.h"
 #include "ui/ui_text.h"
@@ -43,6 +48,9 @@ namespace {
 
 const QColor SkyBlue(0xA6, 0xCA, 0xF0);      // clSkyBlue
 const QColor MoneyGreen(0xC0, 0xDC, 0xC0);   // clMoneyGreen
+
+// The window whose run state the field analysis asks (the first made).
+TForm1* serving = nullptr;
 
 constexpr std::array<int, GridColumns> GridColumnWidths = {16, 237, 34, 29, 29, 29, 40, 46, 52};
 constexpr int GridMovieRows = MaxMovies;
@@ -153,6 +161,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     PageControl1->addTab(BuildAuthoringPage(), "DVD Authoring");
     PageControl1->addTab(BuildLogPage(), "Output Log");
     PageControl1->setCurrentIndex(0);
+    // All six page tabs stay in sight, whatever the font.
+    PageControl1->setMinimumWidth(PageControl1->tabBar()->sizeHint().width() + 8);
     main->addWidget(PageControl1, 0);
 
     Timer1 = Named(new QTimer(this), "Timer1");
@@ -167,13 +177,27 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     btnChgInterlaced->setVisible(advanced);
     btnChgOrder->setVisible(advanced);
 
+    ConsoleWindow = new TConsoleWindow(this);
+
     ConnectOptions();
     ConnectHandlers();
+    ConnectAnalyzers();
+
+    // The field analysis asks whether a run is active; the run state knows.
+    if (!serving) {
+        serving = this;
+        SetRunActiveQuery([] { return RunActive(); });
+    }
 
     resize(QSize(542, 547).expandedTo(minimumSizeHint()));
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    if (serving == this) {
+        SetRunActiveQuery(nullptr);
+        serving = nullptr;
+    }
+}
 
 void TForm1::BuildGridArea(QWidget* area) {
     auto* layout = new QVBoxLayout(area);
@@ -240,9 +264,12 @@ void TForm1::BuildGridArea(QWidget* area) {
     btnChgInterlaced =
         Button(area, "btnChgInterlaced", "I/P", "Interlaced / Progressive Status manual override");
     btnChgOrder = Button(area, "btnChgOrder", "T/B", "Top / Bottom field first manual override");
+    // Narrow buttons beside the grid, as wide as their longest caption needs.
+    const int sideWidth = fontMetrics().horizontalAdvance("T/N") + 24;
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
              btnAdd, btnRemove, btnUp, btnDown, btnAudio, btnChgIVTC, btnChgInterlaced, btnChgOrder}) {
-        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        b->setFixedWidth(sideWidth);
     }
     side->addWidget(btnAdd);
     side->addWidget(btnRemove);
@@ -261,6 +288,7 @@ void TForm1::BuildGridArea(QWidget* area) {
     btnDefaultSpace = Button(area, "btnDefaultSpace", "Default");
     EditTime = ReadOnlyField(area, "EditTime");
     EditTime->setText("00:00:00");
+    EditTime->setMinimumWidth(fontMetrics().horizontalAdvance("00:00:00") + 16);
     editBitRate = Named(new DigitsEdit(1, 4, area), "editBitRate");
     auto* sizeLabel = new QLabel("Size:", area);
     sizeLabel->setBuddy(editSpace);
@@ -278,10 +306,6 @@ void TForm1::BuildGridArea(QWidget* area) {
     plan->addWidget(editBitRate);
     plan->addWidget(new QLabel("Kbps", area));
     plan->addStretch(1);
-    btnWindow = Button(area, "btnWindow", "Window", "Changes encoder window minimized state");
-    btnHelp = Button(area, "btnHelp", "?");
-    plan->addWidget(btnWindow);
-    plan->addWidget(btnHelp);
     layout->addLayout(plan);
 
     auto* run = new QHBoxLayout;
@@ -291,6 +315,11 @@ void TForm1::BuildGridArea(QWidget* area) {
     ProgressBar1->setValue(0);
     run->addWidget(btnEncode);
     run->addWidget(ProgressBar1, 1);
+    btnWindow = Button(area, "btnWindow", "Window", "Changes encoder window minimized state");
+    btnHelp = Button(area, "btnHelp", "?");
+    btnHelp->setFixedWidth(sideWidth);
+    run->addWidget(btnWindow);
+    run->addWidget(btnHelp);
     layout->addLayout(run);
 }
 
@@ -838,5 +867,62 @@ int TForm1::TimedConfirm(const std::string& message, int seconds, bool okButton,
                          int defaultResult) {
     return kivo::TimedConfirm(message, seconds, okButton, cancelButton, defaultResult);
 }
+
+void TForm1::MovieGridChanged(int row) {
+    const auto& grid = Movies().grid;
+    const int first = row < 0 ? 0 : row;
+    const int last = row < 0 ? GridRows - 1 : row;
+    for (int r = std::max(first, 0); r <= std::min(last, GridRows - 1); ++r) {
+        if (r == 0) {
+            // A header the core has not written yet leaves the window's own.
+            if (std::all_of(grid[0].begin(), grid[0].end(), [](const std::string& t) { return t.empty(); }))
+                continue;
+            for (int c = 0; c < GridColumns; ++c)
+                StringGrid1->horizontalHeaderItem(c)->setText(ToQ(grid[0][c]));
+            continue;
+        }
+        for (int c = 0; c < GridColumns; ++c) StringGrid1->item(r - 1, c)->setText(ToQ(grid[r][c]));
+    }
+}
+
+void TForm1::PlanChanged() {
+    editSpace->setText(ToQ(Options().targetSize));
+    const PlanFields& plan = PlanView();
+    EditTime->setText(ToQ(plan.timeText));
+    editBitRate->setText(ToQ(plan.bitRateText));
+    QPalette pal = editBitRate->palette();
+    pal.setColor(QPalette::Base, plan.bitRateWarning ? QColor(255, 0, 0)
+                                                     : QApplication::palette(editBitRate).color(QPalette::Base));
+    editBitRate->setPalette(pal);
+}
+
+void TForm1::ShowConsole() {
+    QMetaObject::invokeMethod(ConsoleWindow, [w = ConsoleWindow] {
+        w->showNormal();
+        w->raise();
+    }, Qt::QueuedConnection);
+}
+
+void TForm1::MinimizeConsole() {
+    QMetaObject::invokeMethod(ConsoleWindow, [w = ConsoleWindow] { w->showMinimized(); },
+                              Qt::QueuedConnection);
+}
+
+void TForm1::HideConsole() {
+    QMetaObject::invokeMethod(ConsoleWindow, [w = ConsoleWindow] { w->hide(); }, Qt::QueuedConnection);
+}
+
+void TForm1::EnableRunTimer(bool on) {
+    if (on)
+        Timer1->start();
+    else
+        Timer1->stop();
+}
+
+// Handlers served by the core.
+void TForm1::Timer1Timer() { kivo::Timer1Timer(); }
+void TForm1::updateTimeBitrate() { kivo::updateTimeBitrate(); }
+void TForm1::editBitRateExit() { kivo::editBitRateExit(FromQ(editBitRate->text())); }
+void TForm1::btnDefaultSpaceClick() { kivo::btnDefaultSpaceClick(); }
 
 }  // namespace kivo

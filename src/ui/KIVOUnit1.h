@@ -34,6 +34,7 @@ class QToolButton;
 namespace kivo {
 
 class DigitsEdit;
+class TConsoleWindow;
 
 class TForm1 : public QWidget, public WindowBridge {
     Q_OBJECT
@@ -69,6 +70,15 @@ public:
     void CloseWaitMessage() override;
     int TimedConfirm(const std::string& message, int seconds, bool okButton, bool cancelButton,
                      int defaultResult) override;
+    void MovieGridChanged(int row) override;
+    void PlanChanged() override;
+    void EnableFieldStatusButtons(bool enabled) override;
+    // The console calls may come from the process runner's controller
+    // thread; all three are handed to the window's thread in their order.
+    void ShowConsole() override;
+    void MinimizeConsole() override;
+    void HideConsole() override;
+    void EnableRunTimer(bool on) override;
 
     // Above the pages.
     QTableWidget* StringGrid1;
@@ -167,9 +177,12 @@ public:
     QWidget* Tab_Log;
     QPlainTextEdit* Memo1;
 
+    // The console window of the process runner.
+    TConsoleWindow* ConsoleWindow;
+
 public Q_SLOTS:
-    // The handlers of the controls; the behaviour of each belongs to the
-    // part of the system it serves and is filled in there.
+    // The handlers of the controls. Each belongs to the part of the system
+    // it serves; the empty ones are filled in there.
     virtual void ComboFormatChange() {}
     virtual void chkScopeAuthorClick() {}
     virtual void BtnSaveClick() {}
@@ -184,12 +197,12 @@ public Q_SLOTS:
     virtual void ChkNRClick() {}
     virtual void chkAdvancedClick() {}
     virtual void chkForceClick() {}
-    virtual void btnRescanClick() {}
-    virtual void btnReloadClick() {}
+    virtual void btnRescanClick();
+    virtual void btnReloadClick();
     virtual void RadioAudioModeClick() {}
     virtual void chkAutoGainClick() {}
     virtual void editAudioGainExit() {}
-    virtual void updateTimeBitrate() {}
+    virtual void updateTimeBitrate();
     virtual void RadioSubsTypeClick() {}
     virtual void chkHQSubsClick() {}
     virtual void btnFontClick() {}
@@ -205,14 +218,14 @@ public Q_SLOTS:
     virtual void popUpBottomClick() {}
     virtual void popUpPropertiesClick() {}
     virtual void StringGrid1DblClick() {}
-    virtual void btnChgIVTCClick() {}
-    virtual void btnChgInterlacedClick() {}
-    virtual void btnChgOrderClick() {}
-    virtual void editBitRateExit() {}
-    virtual void btnDefaultSpaceClick() {}
+    virtual void btnChgIVTCClick();
+    virtual void btnChgInterlacedClick();
+    virtual void btnChgOrderClick();
+    virtual void editBitRateExit();
+    virtual void btnDefaultSpaceClick();
     virtual void btnEncodeClick() {}
     virtual void btnHelpClick() {}
-    virtual void Timer1Timer() {}
+    virtual void Timer1Timer();
 
 private:
     QWidget* BuildGeneralPage();
@@ -226,6 +239,9 @@ private:
     void ConnectHandlers();
     void SetResolutionTexts(bool pal);
     void GridContextMenu(const QPoint& pos);
+    // The analysis threads' messages reach the window through the analyzers'
+    // mailbox, drained here on the user-interface thread.
+    void ConnectAnalyzers();
 
     bool gridPopupEnabled_ = true;
 };

@@ -41,7 +41,7 @@ DigitsEdit::DigitsEdit(int minDigits, int maxDigits, QWidget* parent)
     setMaxLength(maxDigits);
     // Wide enough for the mask's digits at any font size, no wider.
     const QFontMetrics fm(font());
-    setMinimumWidth(fm.horizontalAdvance(QString(maxDigits + 2, QLatin1Char('0'))) + 8);
+    setFixedWidth(fm.horizontalAdvance(QString(maxDigits + 1, QLatin1Char('0'))) + 16);
 }
 
 }  // namespace kivo

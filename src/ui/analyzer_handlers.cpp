@@ -1,0 +1,41 @@
+// The main window's side of the field analysis: its buttons, the field-status
+// buttons' enabling, and the delivery of the analysis threads' messages.
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QPushButton>
+
+#include "analysis/analyzer_slots.h"
+#include "ui/KIVOUnit1.h"
+
+namespace kivo {
+
+namespace {
+// How long the exit waits for analyses to see their abort flag; a frame
+// request in progress is short, so this is rarely reached.
+constexpr int ExitWaitMs = 10000;
+}  // namespace
+
+void TForm1::ConnectAnalyzers() {
+    QPointer<TForm1> self(this);
+    // Called from the posting thread: only queues a drain on this window's thread.
+    AnalyzerMessages().SetWakeUp([self] {
+        if (self) QMetaObject::invokeMethod(self.data(), [] { DrainAnalyzerMessages(); }, Qt::QueuedConnection);
+    });
+    connect(this, &QObject::destroyed, [] { AnalyzerMessages().SetWakeUp(nullptr); });
+    // The threads are stopped and joined before the program's records go.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [] { StopAnalyzers(ExitWaitMs); });
+}
+
+void TForm1::EnableFieldStatusButtons(bool enabled) {
+    for (QPushButton* b : {btnReload, btnRescan, btnChgIVTC, btnChgInterlaced, btnChgOrder}) b->setEnabled(enabled);
+}
+
+void TForm1::btnRescanClick() { kivo::btnRescanClick(); }
+void TForm1::btnReloadClick() { kivo::btnReloadClick(); }
+void TForm1::btnChgIVTCClick() { kivo::btnChgIVTCClick(GridRow()); }
+void TForm1::btnChgInterlacedClick() { kivo::btnChgInterlacedClick(GridRow()); }
+void TForm1::btnChgOrderClick() { kivo::btnChgOrderClick(GridRow()); }
+
+}  // namespace kivo

@@ -1,0 +1,92 @@
+// The window's side of the field analysis: the threads' messages delivered on
+// the user-interface thread, the field-status buttons and their handlers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <chrono>
+
+#include "analysis/analyzer_slots.h"
+#include "foundation/window_bridge.h"
+#include "jobs/movie_list.h"
+#include "jobs/settings_records.h"
+#include "platform/paths.h"
+#include "support/field_clips.h"
+#include "support/fixtures.h"
+#include "ui/KIVOUnit1.h"
+
+namespace kivo {
+namespace {
+
+class AnalyzerWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Options() = RunOptions{};
+        VideoSettings() = DefaultVideoRec();
+        SetProgramFolderForTesting(program.path().string());
+        PathSettings().outputFolder = out.path().string() + "/";
+        ClearMovieList();
+        Movies().count = 0;
+        ClearAnalyzerSlots();
+        RunningAnalyzers = 0;
+        form = std::make_unique<TForm1>();
+        SetWindow(form.get());
+    }
+    void TearDown() override {
+        StopAnalyzers(20000);
+        SetWindow(nullptr);
+        form.reset();
+        SetProgramFolderForTesting("");
+    }
+    int AddMovie(int slot, const std::string& path, uint32_t frames, int32_t frameTimeUs) {
+        aviData& movie = Movies().slots[slot];
+        movie.videoPath = path;
+        movie.audioPath = path;
+        movie.info = aviRec{};
+        movie.info.frameCount = frames;
+        movie.info.frameTimeUs = frameTimeUs;
+        movie.listPos = ++Movies().count;
+        return movie.listPos;
+    }
+    QPushButton* Button(const char* name) { return form->findChild<QPushButton*>(name); }
+
+    test::TempDir program, out;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(AnalyzerWindow, RescanDeliversTheVerdictThroughTheEventLoop) {
+    const int row = AddMovie(1, test::InterlacedClip(true), 150, PalFrameTime);
+    QPushButton* rescan = Button("btnRescan");
+    ASSERT_NE(rescan, nullptr);
+    rescan->click();
+    EXPECT_EQ(RunningAnalyzers, 1);
+    for (const char* name : {"btnReload", "btnRescan", "btnChgIVTC", "btnChgInterlaced", "btnChgOrder"})
+        EXPECT_FALSE(Button(name)->isEnabled()) << name;
+
+    // Only the window's event loop handles the messages.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (RunningAnalyzers > 0 && std::chrono::steady_clock::now() < deadline)
+        QTest::qWait(5);
+    ASSERT_EQ(RunningAnalyzers, 0);
+    EXPECT_EQ(Movies().grid[row][gcFields], "NIT");
+    EXPECT_TRUE(Movies().slots[1].info.interlaced);
+    for (const char* name : {"btnReload", "btnRescan", "btnChgIVTC", "btnChgInterlaced", "btnChgOrder"})
+        EXPECT_TRUE(Button(name)->isEnabled()) << name;
+}
+
+TEST_F(AnalyzerWindow, OverridesActOnTheSelectedRow) {
+    AddMovie(3, "/m/first.avi", 100, NtscFrameTime);
+    const int second = AddMovie(5, "/m/second.avi", 100, NtscFrameTime);
+    form->SetGridRow(second);
+    Button("btnChgIVTC")->click();
+    EXPECT_TRUE(Movies().slots[5].info.telecined);
+    EXPECT_FALSE(Movies().slots[3].info.telecined);
+    Button("btnChgInterlaced")->click();
+    Button("btnChgOrder")->click();
+    EXPECT_EQ(Movies().grid[second][gcFields], "TIT");  // topFieldFirst was False: toggled to True
+}
+
+}  // namespace
+}  // namespace kivo
