@@ -45,8 +45,8 @@ std::string ConsoleScreen::SyncMark(std::uint64_t number) {
 }
 
 void ConsoleScreen::LineFeed() {
-    // A Windows console returns to column 0 on LF, and a pty's ONLCR does the
-    // same; doing it here keeps the screen right whatever the terminal mode.
+    // A console returns to column 0 on LF; the terminal does no output
+    // processing (see PtyConsole), so the screen does it.
     cursorCol_ = 0;
     if (cursorRow_ + 1 < Height) {
         ++cursorRow_;

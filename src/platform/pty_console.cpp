@@ -55,9 +55,11 @@ PtyConsole::PtyConsole() {
         ::close(master_);
         throw err;
     }
+    // No output processing: the screen takes LF as a new line itself, and the
+    // terminal driver's per-character pass would slow every tool's writes.
     termios t{};
     if (::tcgetattr(slave_, &t) == 0) {
-        t.c_oflag |= OPOST | ONLCR;
+        t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG);
         ::tcsetattr(slave_, TCSANOW, &t);
     }
