@@ -1,10 +1,13 @@
 #include "analysis/KIVOanalyze.h"
 
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ios>
+#include <set>
 #include <vector>
 
 #include "framesrv/scan_clip.h"
@@ -252,9 +255,48 @@ bool ParseFieldOrderLog(const std::string& logPath, bool& topFieldFirst) {
     return true;
 }
 
+namespace {
+
+// Scan files are named after the movie's file name only, so two movies of
+// one name in different folders would write one log. A scan waits until no
+// other scan uses its names (or its job is aborted).
+std::mutex scanNamesLock;
+std::condition_variable scanNamesFreed;
+std::set<std::string> scanNamesInUse;
+
+class ScanNameClaim {
+public:
+    ScanNameClaim(const std::string& name, const std::atomic<bool>& abort) : name_(name) {
+        std::unique_lock<std::mutex> lock(scanNamesLock);
+        while (scanNamesInUse.count(name_)) {
+            if (abort) return;
+            scanNamesFreed.wait_for(lock, std::chrono::milliseconds(100));
+        }
+        scanNamesInUse.insert(name_);
+        held_ = true;
+    }
+    ~ScanNameClaim() {
+        if (!held_) return;
+        {
+            std::lock_guard<std::mutex> lock(scanNamesLock);
+            scanNamesInUse.erase(name_);
+        }
+        scanNamesFreed.notify_all();
+    }
+    bool Held() const { return held_; }
+
+private:
+    std::string name_;
+    bool held_ = false;
+};
+
+}  // namespace
+
 bool ScanMovie(TThreadParams& job) {
     const std::string script = job.workFolder + StemOf(job.moviePath) + "_scan.avs";
     const std::string log = script.substr(0, script.size() - 4) + ".log";
+    const ScanNameClaim claim(script, job.abort);
+    if (!claim.Held()) return false;
     RemoveFile(script);
     RemoveFile(log);
 

@@ -322,6 +322,61 @@ TEST_F(AnalyzeThreadTest, TenJobsAtOnceKeepEveryEntry) {
     EXPECT_EQ(std::count(messages.codes.begin(), messages.codes.end(), AnalyzerFinished), 10);
 }
 
+TEST_F(AnalyzeThreadTest, TwoMoviesOfOneNameAreScannedOneAfterTheOther) {
+    // Same file name, different folders: the scan files would be shared.
+    fs::create_directories(out.file("a"));
+    fs::create_directories(out.file("b"));
+    WriteFile(out.file("a/clip.avi"), Bytes({1, 0, 0, 0}));
+    WriteFile(out.file("b/clip.avi"), Bytes({2, 0, 0, 0}));
+    // Combed frames for the movie in folder a only; frames are handed out
+    // slowly so that the two scans would overlap.
+    struct ByMovie : ScanFrameServer {
+        std::unique_ptr<ScanFrames> Open(const std::string& path, uint32_t& code) override {
+            framesrv::ScanScript s;
+            std::string error;
+            if (!framesrv::ParseScanScript(ReadFile(path), s, error)) {
+                code = 0x80044066;
+                return nullptr;
+            }
+            struct F : ScanFrames {
+                framesrv::ScanScript s;
+                uint32_t Length() override { return 100; }
+                bool GetFrame(uint32_t) override {
+                    std::this_thread::sleep_for(std::chrono::microseconds(300));
+                    const bool a = s.moviePath.find("/a/") != std::string::npos;
+                    std::ofstream(s.logPath, std::ios::app | std::ios::binary)
+                        << (s.fieldOrderPass ? "2.0-1.0" : (a ? "true-true" : "false-true")) << "\r\n";
+                    return true;
+                }
+            };
+            auto f = std::make_unique<F>();
+            f->s = s;
+            return f;
+        }
+    } byMovie;
+    SetScanFrameServer(&byMovie);
+    TThreadParams a, b;
+    for (auto* j : {&a, &b}) {
+        j->analyzerSlot = j == &a ? 1 : 2;
+        j->movieSlot = j->analyzerSlot;
+        j->moviePath = out.file(j == &a ? "a/clip.avi" : "b/clip.avi");
+        j->workFolder = job.workFolder;
+        j->frameCount = 2500;
+        j->notifyWindow = &messages;
+    }
+    std::thread ta([&] { AnalyzeThread(a); });
+    std::thread tb([&] { AnalyzeThread(b); });
+    ta.join();
+    tb.join();
+    EXPECT_TRUE(a.interlaced);
+    EXPECT_TRUE(a.topFieldFirst);
+    EXPECT_FALSE(b.interlaced);
+    EXPECT_FALSE(a.failed || b.failed);
+    IniFile db(program.file("kivo.db"));
+    EXPECT_EQ(db.ReadString("kivo_db", "1", "---"), "NIT");
+    EXPECT_EQ(db.ReadString("kivo_db", "2", "---"), "NP-");
+}
+
 TEST(AnalyzerMailbox, KeepsPostingOrderAndWakesTheReceiver) {
     AnalyzerMailbox box;
     std::atomic<int> wakes{0};
