@@ -30,6 +30,25 @@ void CopyPlane(Plane& plane, const uint8_t* src, int srcStride, int width, int h
                     src + static_cast<std::ptrdiff_t>(y) * srcStride, static_cast<size_t>(width));
 }
 
+// Frames of a stream whose container tells neither count nor duration (MPEG
+// video elementary streams): its packets are counted, one a picture. This
+// reads the file once but decodes nothing.
+uint32_t CountFrames(const std::string& path, int streamIndex) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return 0;
+    uint32_t count = 0;
+    if (avformat_find_stream_info(format, nullptr) >= 0) {
+        AVPacket* packet = av_packet_alloc();
+        while (packet && av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == streamIndex) ++count;
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&format);
+    return count;
+}
+
 }  // namespace
 
 struct MovieReader::Impl {
@@ -112,7 +131,13 @@ struct MovieReader::Impl {
     bool ForwardIsCheaper(int64_t target) const {
         if (heldIndex < 0 || target <= heldIndex) return false;
         if (target == heldIndex + 1) return true;
-        const int entry = av_index_search_timestamp(stream, TimestampOf(target), AVSEEK_FLAG_BACKWARD);
+        // Only an index that reaches the target tells where its key frame is;
+        // containers without one index what has been read so far.
+        const int entries = avformat_index_get_entries_count(stream);
+        const AVIndexEntry* lastEntry = entries > 0 ? avformat_index_get_entry(stream, entries - 1) : nullptr;
+        const int entry = lastEntry && lastEntry->timestamp >= TimestampOf(target)
+                              ? av_index_search_timestamp(stream, TimestampOf(target), AVSEEK_FLAG_BACKWARD)
+                              : -1;
         if (entry >= 0) {
             const AVIndexEntry* key = avformat_index_get_entry(stream, entry);
             if (key) return IndexOf(key->timestamp) <= heldIndex + 1;
@@ -121,29 +146,29 @@ struct MovieReader::Impl {
         return target - heldIndex <= 2 * av_q2d(frameRate);
     }
 
-    void SeekBefore(int64_t target) {
-        // Try the key frame before the target; when the container lands after
-        // it (timestamp seeking in program streams is approximate), back off.
-        static const double backOffSeconds[] = {0.0, 1.0, 5.0, 20.0};
-        for (double back : backOffSeconds) {
-            const int64_t aim = std::max<int64_t>(0, target - static_cast<int64_t>(back * av_q2d(frameRate)));
-            ++seeks;
-            avcodec_flush_buffers(decoder);
-            av_frame_unref(held);
-            heldIndex = -1;
-            atEnd = false;
-            if (av_seek_frame(format, streamIndex, TimestampOf(aim), AVSEEK_FLAG_BACKWARD) < 0) continue;
-            if (!ReceiveNext()) continue;
-            if (heldIndex <= target) return;
-            if (aim == 0) return;
-        }
-        // Last resort: from the very start.
+    void ResetDecoder() {
         ++seeks;
         avcodec_flush_buffers(decoder);
         av_frame_unref(held);
         heldIndex = -1;
         atEnd = false;
-        avformat_seek_file(format, streamIndex, INT64_MIN, startPts, startPts, 0);
+    }
+
+    void SeekBefore(int64_t target) {
+        // Try the key frame before the target; when the container lands after
+        // it (timestamp seeking in program streams is approximate), back off.
+        static const double backOffSeconds[] = {0.0, 1.0, 5.0, 20.0};
+        for (double back : backOffSeconds) {
+            const int64_t aim = target - static_cast<int64_t>(back * av_q2d(frameRate));
+            if (aim < 0) break;
+            ResetDecoder();
+            if (av_seek_frame(format, streamIndex, TimestampOf(aim), AVSEEK_FLAG_BACKWARD) < 0) continue;
+            if (ReceiveNext() && heldIndex <= target) return;
+        }
+        // From the very start: the first byte where the container allows it.
+        ResetDecoder();
+        if (av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) < 0)
+            avformat_seek_file(format, streamIndex, INT64_MIN, startPts, startPts, 0);
         ReceiveNext();
     }
 
@@ -235,6 +260,14 @@ std::unique_ptr<MovieReader> MovieReader::Open(const std::string& path, std::str
     } else if (m.format->duration > 0) {
         m.frameCount = static_cast<uint32_t>(
             av_rescale_q(m.format->duration, AVRational{1, AV_TIME_BASE}, av_inv_q(m.frameRate)));
+    }
+    if (m.frameCount == 0) m.frameCount = CountFrames(path, m.streamIndex);
+
+    // Without a start time (elementary streams) the first picture's
+    // timestamp is where frame 0 lies.
+    if (m.stream->start_time == AV_NOPTS_VALUE && m.ReceiveNext() && m.held->best_effort_timestamp != AV_NOPTS_VALUE) {
+        m.startPts = m.held->best_effort_timestamp;
+        m.heldIndex = 0;
     }
     return reader;
 }

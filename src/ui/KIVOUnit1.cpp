@@ -26,6 +26,9 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QMouseEvent>
+#include <QHelpEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <type_traits>
@@ -141,6 +144,9 @@ void SetComboText(QComboBox* combo, const std::string& text) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName("Form1");
+    // System menu and minimise box, no maximise box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle("KIVO");
     QPalette pal = palette();
     pal.setColor(QPalette::Window, SkyBlue);
@@ -760,7 +766,38 @@ void TForm1::ConnectHandlers() {
 
     connect(StringGrid1, &QTableWidget::customContextMenuRequested, this, &TForm1::GridContextMenu);
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { StringGrid1DblClick(); });
+    connect(StringGrid1, &QTableWidget::currentCellChanged, this, &TForm1::GridCurrentCellChanged);
+    StringGrid1->viewport()->setMouseTracking(true);
+    StringGrid1->viewport()->installEventFilter(this);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+}
+
+void TForm1::GridCurrentCellChanged(int row, int column, int previousRow, int previousColumn) {
+    if (restoringGridCell_ || row < 0) return;
+    if (StringGrid1SelectCell(column, row + 1)) return;
+    restoringGridCell_ = true;
+    if (previousRow >= 0)
+        StringGrid1->setCurrentCell(previousRow, std::max(previousColumn, 0));
+    restoringGridCell_ = false;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == StringGrid1->viewport()) {
+        if (event->type() == QEvent::MouseMove) {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            const QPoint inGrid = StringGrid1->viewport()->mapTo(StringGrid1, move->position().toPoint());
+            StringGrid1MouseMove(inGrid.x(), inGrid.y());
+        } else if (event->type() == QEvent::ToolTip) {
+            // The grid's hint is one text for the whole grid, not per cell.
+            const auto* help = static_cast<QHelpEvent*>(event);
+            if (StringGrid1->toolTip().isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), StringGrid1->toolTip(), StringGrid1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::GridContextMenu(const QPoint& pos) {

@@ -218,6 +218,15 @@ public Q_SLOTS:
     virtual void popUpBottomClick() {}
     virtual void popUpPropertiesClick() {}
     virtual void StringGrid1DblClick() {}
+    // Whether the cell (column, grid row 1..10) may become the selected one;
+    // a refused click or key leaves the selection where it was.
+    virtual bool StringGrid1SelectCell(int column, int row) {
+        (void)column; (void)row;
+        return true;
+    }
+    // The mouse moved over the grid; (x, y) in grid pixels, header included.
+    // The grid shows its hint (StringGrid1's tool tip) while it is not empty.
+    virtual void StringGrid1MouseMove(int x, int y) { (void)x; (void)y; }
     virtual void btnChgIVTCClick();
     virtual void btnChgInterlacedClick();
     virtual void btnChgOrderClick();
@@ -243,7 +252,11 @@ private:
     // mailbox, drained here on the user-interface thread.
     void ConnectAnalyzers();
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void GridCurrentCellChanged(int row, int column, int previousRow, int previousColumn);
+
     bool gridPopupEnabled_ = true;
+    bool restoringGridCell_ = false;
 };
 
 }  // namespace kivo

@@ -242,6 +242,7 @@ TEST(ScanMovie, GivesTheRightVerdictForEachKindOfClip) {
         {"interlaced top field first", test::InterlacedClip(true), 150, false, true, true},
         {"interlaced bottom field first", test::InterlacedClip(false), 150, false, true, false},
         {"telecined 29.97", test::TelecinedClip(), 180, true, false, true},
+        {"interlaced MPEG-2 program stream", test::InterlacedMpegClip(), 150, false, true, true},
     };
     for (const Case& c : cases) {
         const ScanResult r = Scan(c.movie, c.frames);

@@ -23,6 +23,15 @@ inline std::string InterlacedClip(bool topFieldFirst) {
                      "interlace=scan=" + scan, "-c:v", "mpeg4", "-q:v", "2", "-g", "25", "-an"});
 }
 
+// The top-field-first clip as an interlaced MPEG-2 program stream, the way
+// DVD material comes.
+inline std::string InterlacedMpegClip() {
+    return MakeClip("field_interlaced_tff.mpg",
+                    {"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=50:duration=6", "-vf", "interlace=scan=tff",
+                     "-c:v", "mpeg2video", "-b:v", "8000k", "-flags", "+ildct+ilme", "-top", "1", "-g", "12",
+                     "-f", "vob", "-an"});
+}
+
 // 29.97 telecined from 23.976 with the 3:2 pattern (180 frames).
 inline std::string TelecinedClip() {
     return MakeClip("field_telecined.avi",

@@ -481,6 +481,32 @@ TEST_F(MainWindow, FieldStatusButtonsWaitForRunningAnalyses) {
     for (const QString& name : FieldButtons) EXPECT_TRUE(Enabled(w, name)) << name.toStdString();
 }
 
+TEST_F(MainWindow, GridAsksBeforeARowIsSelectedAndReportsMouseMoves) {
+    struct TwoMovieForm : TForm1 {
+        bool StringGrid1SelectCell(int, int row) override { return row >= 1 && row <= 2; }
+        void StringGrid1MouseMove(int, int y) override { lastY = y; }
+        int lastY = -1;
+    } w;
+    w.show();
+    auto clickRow = [&](int row) {
+        const QRect cell = w.StringGrid1->visualRect(w.StringGrid1->model()->index(row - 1, 1));
+        QTest::mouseClick(w.StringGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    clickRow(2);
+    EXPECT_EQ(w.GridRow(), 2);
+    clickRow(5);  // an empty row: the selection stays
+    EXPECT_EQ(w.GridRow(), 2);
+    QTest::keyClick(w.StringGrid1, Qt::Key_Down);
+    EXPECT_EQ(w.GridRow(), 2);
+    QTest::keyClick(w.StringGrid1, Qt::Key_Up);
+    EXPECT_EQ(w.GridRow(), 1);
+
+    const QRect row3 = w.StringGrid1->visualRect(w.StringGrid1->model()->index(2, 1));
+    QTest::mouseMove(w.StringGrid1->viewport(), row3.center());
+    // Grid pixels count the header row too.
+    EXPECT_EQ(w.lastY, row3.center().y() + w.StringGrid1->viewport()->y());
+}
+
 // Runs `action` on the next modal box, once it is up.
 void OnModal(std::function<void(QWidget*)> action) {
     QTimer::singleShot(0, [action] {
@@ -513,6 +539,8 @@ TEST_F(MainWindow, MessageBoxesOfTheFourTypesAndTheirAnswers) {
         {MsgType::Information, QMessageBox::Information, MsgButtons::Ok, QMessageBox::NoButton, MsgResult::Ok},
         {MsgType::Confirmation, QMessageBox::Question, MsgButtons::YesNo, QMessageBox::Yes, MsgResult::Yes},
         {MsgType::Confirmation, QMessageBox::Question, MsgButtons::YesNo, QMessageBox::No, MsgResult::No},
+        // Esc is the way out of a question: it refuses, as No does.
+        {MsgType::Confirmation, QMessageBox::Question, MsgButtons::YesNo, QMessageBox::NoButton, MsgResult::No},
         {MsgType::Confirmation, QMessageBox::Question, MsgButtons::YesNoCancel, QMessageBox::Cancel,
          MsgResult::Cancel},
     };
