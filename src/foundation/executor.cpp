@@ -4,6 +4,7 @@
 #include "platform/command_line.h"
 #include "platform/paths.h"
 #include "platform/pty_console.h"
+#include "platform/text_case.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -11,24 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 namespace kivo {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-    return s.substr(b, e - b);
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string Trim(const std::string& s) { return TrimText(s); }
 
 std::string FileNamePart(const std::string& path) {
     const auto p = path.find_last_of(PathDelim);
@@ -36,7 +26,7 @@ std::string FileNamePart(const std::string& path) {
 }
 
 bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && Upper(s.substr(s.size() - suffix.size())) == Upper(suffix);
+    return s.size() >= suffix.size() && SameTextNoCase(s.substr(s.size() - suffix.size()), suffix);
 }
 
 // How long the destructor gives a terminated tool to go before it frees the console.
@@ -55,7 +45,7 @@ WindowHandle FindTopWindow(const std::string& caption, bool exact) {
     // A caption buffer of 255 characters leaves 254 to compare.
     const std::string title = std::string(ConsoleTitle).substr(0, 254);
     if (exact) return title == caption ? ConsoleWindowHandle : 0;
-    return Upper(title).find(Upper(caption)) != std::string::npos ? ConsoleWindowHandle : 0;
+    return UpperCase(title).find(UpperCase(caption)) != std::string::npos ? ConsoleWindowHandle : 0;
 }
 
 void HideConsoleWindow(WindowHandle window) {
@@ -108,7 +98,7 @@ void FindErrorLines(const std::string& text, std::string& errorText) {
         const std::size_t cut = std::min(rest.size(), cr + 2);
         const std::string line = rest.substr(0, cut);
         rest = rest.substr(cut);
-        const std::string upper = Upper(line);
+        const std::string upper = UpperCase(line);
         for (const char* w : words) {
             if (upper.find(w) != std::string::npos) {
                 errorText = line + rest;

@@ -45,7 +45,10 @@ std::vector<char*> CStrings(const std::vector<std::string>& items) {
     for (int s = 1; s < NSIG; ++s) {
         if (s != SIGKILL && s != SIGSTOP) ::sigaction(s, &dfl, nullptr);
     }
-    if (o.newProcessGroup && ::setpgid(0, 0) != 0) fail(errno);
+    // A session of its own: a new process group, and no controlling
+    // terminal, so a tool that asks on /dev/tty fails instead of waiting
+    // for an answer on the terminal the program was started from.
+    if (o.newProcessGroup && ::setsid() < 0) fail(errno);
     if (o.idlePriority) ::setpriority(PRIO_PROCESS, 0, 19);
     const int in = o.stdinFd >= 0 ? o.stdinFd : nullFd;
     if (::dup2(in, 0) < 0) fail(errno);
@@ -128,9 +131,6 @@ ChildProcess ChildProcess::Spawn(const SpawnOptions& o) {
         ::close(report[0]);
         throw std::runtime_error(std::strerror(forkErr));
     }
-    // Also from this side, so the group exists before anyone may signal it.
-    if (o.newProcessGroup) ::setpgid(pid, pid);
-
     int childErr = 0;
     ssize_t n;
     do {

@@ -17,7 +17,7 @@ struct SpawnOptions {
     int stdinFd = -1;   // -1: /dev/null, so a tool that asks a question fails instead of hanging
     int stdoutFd = -1;  // -1: inherited
     int stderrFd = -1;  // -1: inherited
-    bool newProcessGroup = false;
+    bool newProcessGroup = false;   // in a session and process group of its own
     bool idlePriority = false;
 };
 

@@ -56,6 +56,13 @@ std::vector<std::string> SplitCommandLine(const std::string& text) {
     return words;
 }
 
+std::string TrimText(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    return s.substr(b, e - b);
+}
+
 std::vector<BatchToken> SplitBatchLine(const std::string& line) {
     std::vector<BatchToken> tokens;
     Split(line, tokens, [](char c) { return c == '|' || c == '<' || c == '>'; });

@@ -12,6 +12,11 @@ namespace kivo {
 
 std::vector<std::string> SplitCommandLine(const std::string& text);
 
+// The text without blanks and control characters (every code up to 32, CR
+// and LF included) at both ends, as commands and console rows are trimmed.
+// UTF-8 continuation bytes are above 127, so trimming bytes is safe.
+std::string TrimText(const std::string& text);
+
 // One piece of a batch line: a word, or one of the operators "|", "<", ">"
 // (only outside quotes).
 struct BatchToken {

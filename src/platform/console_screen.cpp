@@ -1,5 +1,7 @@
 #include "platform/console_screen.h"
 
+#include "platform/command_line.h"
+
 #include <algorithm>
 
 namespace kivo {
@@ -25,15 +27,6 @@ void AppendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
-}
-
-// Blanks and control characters (every code up to 32) at both ends; UTF-8
-// continuation bytes are above 127, so trimming bytes is safe.
-std::string TrimControls(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-    return s.substr(b, e - b);
 }
 
 }  // namespace
@@ -190,7 +183,7 @@ std::string ConsoleScreen::Tail(int rows) const {
     std::string text;
     for (int r = first; r <= last; ++r) {
         text += RowText(r);
-        text = TrimControls(text) + "\r\n";
+        text = TrimText(text) + "\r\n";
     }
     return text;
 }

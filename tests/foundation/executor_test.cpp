@@ -141,9 +141,9 @@ TEST_F(Runner, CaptureOffGivesTheFixedNotice) {
 
 TEST_F(Runner, ChildSeesATerminalNoInputAndIdlePriority) {
     TExecute r;
-    r.Run("", Sh("read x; r=$?; [ -t 1 ] && y=yes; echo r=$r t=$TERM n=$(nice) tty=$y"), true);
+    r.Run("", Sh("read x; r=$?; [ -t 1 ] && y=yes; (exec 3</dev/tty) 2>/dev/null || c=none; echo r=$r t=$TERM n=$(nice) tty=$y ctty=$c"), true);
     ASSERT_TRUE(WaitUntilIdle(r));
-    EXPECT_EQ(Tail(r, 2), "r=1 t=dumb n=19 tty=yes\r\n");
+    EXPECT_EQ(Tail(r, 2), "r=1 t=dumb n=19 tty=yes ctty=none\r\n");
 }
 
 TEST_F(Runner, RefusalsTerminateTheRunningToolAndRaiseTheTexts) {

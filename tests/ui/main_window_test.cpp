@@ -539,6 +539,8 @@ TEST_F(MainWindow, MessageBoxesOfTheFourTypesAndTheirAnswers) {
         {MsgType::Information, QMessageBox::Information, MsgButtons::Ok, QMessageBox::NoButton, MsgResult::Ok},
         {MsgType::Confirmation, QMessageBox::Question, MsgButtons::YesNo, QMessageBox::Yes, MsgResult::Yes},
         {MsgType::Confirmation, QMessageBox::Question, MsgButtons::YesNo, QMessageBox::No, MsgResult::No},
+        // Esc is the way out of a question: it refuses, as No does.
+        {MsgType::Confirmation, QMessageBox::Question, MsgButtons::YesNo, QMessageBox::NoButton, MsgResult::No},
         {MsgType::Confirmation, QMessageBox::Question, MsgButtons::YesNoCancel, QMessageBox::Cancel,
          MsgResult::Cancel},
     };
