@@ -2,7 +2,6 @@
 // buttons' enabling, and the delivery of the analysis threads' messages.
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QPointer>
 #include <QPushButton>
 
 #include "analysis/analyzer_slots.h"
@@ -17,15 +16,16 @@ constexpr int ExitWaitMs = 10000;
 }  // namespace
 
 void TForm1::ConnectAnalyzers() {
-    QPointer<TForm1> self(this);
-    // Called from the posting thread: only queues a drain on this window's thread.
-    AnalyzerMessages().SetWakeUp([self] {
-        if (self) QMetaObject::invokeMethod(self.data(), [] { DrainAnalyzerMessages(); }, Qt::QueuedConnection);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    // Called from the posting thread: only queues a drain on the application's
+    // (the user-interface) thread. The application outlives every window, so
+    // no window's lifetime matters here.
+    AnalyzerMessages().SetWakeUp([app] {
+        QMetaObject::invokeMethod(app, [] { DrainAnalyzerMessages(); }, Qt::QueuedConnection);
     });
-    connect(this, &QObject::destroyed, [] { AnalyzerMessages().SetWakeUp(nullptr); });
     // The threads are stopped and joined before the program's records go.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [] { StopAnalyzers(ExitWaitMs); });
+    connect(app, &QCoreApplication::aboutToQuit, this, [] { StopAnalyzers(ExitWaitMs); });
 }
 
 void TForm1::EnableFieldStatusButtons(bool enabled) {
