@@ -15,6 +15,8 @@
 #include "platform/paths.h"
 #include "support/field_clips.h"
 #include "support/fixtures.h"
+#include "support/listed_movie.h"
+#include "scripted_frame_server.h"
 
 namespace kivo {
 namespace {
@@ -44,49 +46,29 @@ public:
     int plans = 0;
 };
 
-// A stand-in that holds every frame request until released, so that analyses
-// stay running while the test acts; a set abort lets the request through.
-class HeldFrameServer : public ScanFrameServer {
+// Holds every frame request of the stand-in frame server until released, so
+// that analyses stay running while the test acts.
+class FrameHold {
 public:
-    std::mutex mutex;
-    std::condition_variable released;
-    bool open = false;
     std::atomic<int> waiting{0};  // frame requests being held now
-    std::string combLine = "false-true";
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++waiting;
+        released_.wait_for(lock, std::chrono::seconds(20), [&] { return open_; });
+        --waiting;
+    }
     void Release() {
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            open = true;
+            std::lock_guard<std::mutex> lock(mutex_);
+            open_ = true;
         }
-        released.notify_all();
+        released_.notify_all();
     }
-    std::unique_ptr<ScanFrames> Open(const std::string& scriptPath, uint32_t& errorCode) override {
-        framesrv::ScanScript script;
-        std::string error;
-        if (!framesrv::ParseScanScript(ReadFile(scriptPath), script, error)) {
-            errorCode = 0x80044066;
-            return nullptr;
-        }
-        struct Frames : ScanFrames {
-            HeldFrameServer* server;
-            framesrv::ScanScript script;
-            uint32_t Length() override { return 20; }
-            bool GetFrame(uint32_t) override {
-                {
-                    std::unique_lock<std::mutex> lock(server->mutex);
-                    ++server->waiting;
-                    server->released.wait_for(lock, std::chrono::seconds(20), [&] { return server->open; });
-                    --server->waiting;
-                }
-                std::ofstream(script.logPath, std::ios::app | std::ios::binary) << server->combLine << "\r\n";
-                return true;
-            }
-        };
-        auto frames = std::make_unique<Frames>();
-        frames->server = this;
-        frames->script = script;
-        return frames;
-    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool open_ = false;
 };
 
 class AnalyzerSlotsTest : public ::testing::Test {
@@ -103,7 +85,7 @@ protected:
         SetRunActiveQuery([this] { return runActive; });
     }
     void TearDown() override {
-        held.Release();
+        hold.Release();
         StopAnalyzers(20000);
         DrainAnalyzerMessages();
         SetScanFrameServer(nullptr);
@@ -114,15 +96,7 @@ protected:
 
     // Puts a movie into `slot` at the next position.
     int AddMovie(int slot, const std::string& path, uint32_t frames, int32_t frameTimeUs) {
-        aviData& movie = Movies().slots[slot];
-        movie.videoPath = path;
-        movie.audioPath = path;
-        movie.info = aviRec{};
-        movie.info.frameCount = frames;
-        movie.info.frameTimeUs = frameTimeUs;
-        movie.listPos = ++Movies().count;
-        Movies().grid[movie.listPos][gcFields] = "---";
-        return movie.listPos;
+        return test::ListMovie(slot, path, frames, frameTimeUs);
     }
     std::string Cell(int row) { return Movies().grid[row][gcFields]; }
 
@@ -138,7 +112,13 @@ protected:
 
     RecordingWindow window;
     TempDir program, out;
-    HeldFrameServer held;
+    FrameHold hold;
+    std::string combLine = "false-true";
+    test::ScriptedFrameServer held{[this](const framesrv::ScanScript&, uint32_t) {
+                                        hold.Wait();
+                                        return combLine;
+                                    },
+                                    20};
     bool runActive = false;
 };
 
@@ -211,7 +191,7 @@ TEST_F(AnalyzerSlotsTest, RescanOfAnEmptyListStartsNothing) {
 
 TEST_F(AnalyzerSlotsTest, ReloadTakesTheDatabaseAndRescanOverwritesIt) {
     SetScanFrameServer(&held);
-    held.Release();
+    hold.Release();
     const std::string movie = out.file("a.avi");
     WriteFile(movie, std::string("\x09\0\0\0", 4));
     WriteFile(program.file("kivo.db"), "[kivo_db]\r\n9=TIT\r\n");
@@ -242,7 +222,7 @@ TEST_F(AnalyzerSlotsTest, AFullSetOfSlotsSkipsTheNewMovie) {
     const int row = AddMovie(10, out.file("new.avi"), 100, PalFrameTime);
     StartAnalyzers(row, row, true);
     EXPECT_EQ(RunningAnalyzers, 10);
-    held.Release();
+    hold.Release();
     WaitForAnalyses();
     // The aborted analysis' end left the new movie alone: no analysis, "---".
     EXPECT_EQ(Cell(row), "---");
@@ -252,7 +232,7 @@ TEST_F(AnalyzerSlotsTest, AFullSetOfSlotsSkipsTheNewMovie) {
 
 TEST_F(AnalyzerSlotsTest, ARemovedMoviesAnalysisChangesNothingWhenItEnds) {
     SetScanFrameServer(&held);
-    held.combLine = "true-true";
+    combLine = "true-true";
     WriteFile(out.file("old.avi"), "x");
     const int row = AddMovie(2, out.file("old.avi"), 100, PalFrameTime);
     StartAnalyzers(row, row, true);
@@ -264,7 +244,7 @@ TEST_F(AnalyzerSlotsTest, ARemovedMoviesAnalysisChangesNothingWhenItEnds) {
     Movies().count = 0;
     const int newRow = AddMovie(2, out.file("new.avi"), 100, PalFrameTime);
     Movies().slots[2].info.topFieldFirst = false;
-    held.Release();
+    hold.Release();
     WaitForAnalyses();
     EXPECT_EQ(Cell(newRow), "---");
     EXPECT_FALSE(Movies().slots[2].info.interlaced);
@@ -308,7 +288,7 @@ TEST_F(AnalyzerSlotsTest, AFailedScanIsLoggedAndShownOnlyWhenAsked) {
 
 TEST_F(AnalyzerSlotsTest, TheButtonsStayOffWhenTheLastAnalysisEndsDuringARun) {
     SetScanFrameServer(&held);
-    held.Release();
+    hold.Release();
     WriteFile(out.file("a.avi"), "x");
     AddMovie(1, out.file("a.avi"), 100, PalFrameTime);
     runActive = true;
@@ -357,13 +337,13 @@ TEST_F(AnalyzerSlotsTest, StopAtExitEndsRunningAnalysesInBoundedTime) {
     }
     StartAnalyzers(1, 3, true);
     // Frame requests are serialised: one thread is inside one, the others wait for it.
-    while (held.waiting == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (hold.waiting == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // Abort is read between frames: a thread stuck inside a frame request
     // is waited for only as long as the exit allows.
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(StopAnalyzers(200));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    held.Release();
+    hold.Release();
     EXPECT_TRUE(StopAnalyzers(10000));
     for (int s = 1; s <= 3; ++s) EXPECT_FALSE(AnalyzerSlot(s).threadHandle.joinable());
 }

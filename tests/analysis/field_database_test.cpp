@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "support/field_clips.h"
 #include "support/fixtures.h"
+#include "scripted_frame_server.h"
 
 namespace kivo {
 namespace {
@@ -17,6 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::ReadFile;
 using test::TempDir;
+using test::ProgramFolderScope;
+using test::ScriptedFrameServer;
 using test::WriteFile;
 
 std::string Bytes(std::initializer_list<int> bytes) {
@@ -56,12 +59,6 @@ TEST(MovieFingerprint, XorsEveryThirdWordOfTheFirst1324Bytes) {
     }
     EXPECT_EQ(MovieFingerprint(dir.file("missing.avi")), 0u);
 }
-
-class ProgramFolderScope {
-public:
-    explicit ProgramFolderScope(const std::string& folder) { SetProgramFolderForTesting(folder); }
-    ~ProgramFolderScope() { SetProgramFolderForTesting(""); }
-};
 
 TEST(FieldDatabase, StoresThreeLetterCodesUnderUnsignedKeys) {
     TempDir dir;
@@ -114,41 +111,6 @@ TEST(FieldDatabase, ReadsStoredLettersExactly) {
 
 // --- the thread, with a stand-in frame server -------------------------------------
 
-// Serves scan scripts by appending canned lines to their logs; counts opens.
-class CannedFrameServer : public ScanFrameServer {
-public:
-    std::string combLine = "false-true";
-    std::string fieldLine = "2.0-1.0";
-    uint32_t frames = 25;
-    std::atomic<int> opens{0};
-    std::atomic<bool>* abortAfterFirstFrame = nullptr;
-
-    class Frames : public ScanFrames {
-    public:
-        Frames(CannedFrameServer& s, framesrv::ScanScript script) : server(s), script(std::move(script)) {}
-        uint32_t Length() override { return server.frames; }
-        bool GetFrame(uint32_t) override {
-            std::ofstream(script.logPath, std::ios::app | std::ios::binary)
-                << (script.fieldOrderPass ? server.fieldLine : server.combLine) << "\r\n";
-            if (server.abortAfterFirstFrame) *server.abortAfterFirstFrame = true;
-            return true;
-        }
-        CannedFrameServer& server;
-        framesrv::ScanScript script;
-    };
-
-    std::unique_ptr<ScanFrames> Open(const std::string& scriptPath, uint32_t& errorCode) override {
-        ++opens;
-        framesrv::ScanScript script;
-        std::string error;
-        if (!framesrv::ParseScanScript(ReadFile(scriptPath), script, error)) {
-            errorCode = 0x80044066;
-            return nullptr;
-        }
-        return std::make_unique<Frames>(*this, script);
-    }
-};
-
 class Messages : public AnalyzerNotify {
 public:
     void PostAnalyzerMessage(int code, int slot) override {
@@ -182,7 +144,11 @@ protected:
     std::string Database() { return ReadFile(program.file("kivo.db")); }
 
     TempDir program, out;
-    CannedFrameServer server;
+    std::string combLine = "false-true";
+    std::string fieldLine = "2.0-1.0";
+    ScriptedFrameServer server{[this](const framesrv::ScanScript& s, uint32_t) {
+        return s.fieldOrderPass ? fieldLine : combLine;
+    }};
     Messages messages;
     TThreadParams job;
 };
@@ -205,28 +171,11 @@ TEST_F(AnalyzeThreadTest, ScansStoresAndReports) {
 TEST_F(AnalyzeThreadTest, InterlacedBottomFieldFirstTelecinedIsStoredAsTIB) {
     // Every group: five combed frames of which four moved, so interlaced
     // (combed above 2) and telecined (moving 4); diffa smaller: bottom first.
-    struct MovingFour : ScanFrameServer {
-        std::unique_ptr<ScanFrames> Open(const std::string& path, uint32_t& code) override {
-            framesrv::ScanScript s;
-            std::string error;
-            if (!framesrv::ParseScanScript(ReadFile(path), s, error)) {
-                code = 0x80044066;
-                return nullptr;
-            }
-            struct F : ScanFrames {
-                framesrv::ScanScript s;
-                uint32_t Length() override { return s.fieldOrderPass ? 50 : 250; }
-                bool GetFrame(uint32_t e) override {
-                    std::ofstream(s.logPath, std::ios::app | std::ios::binary)
-                        << (s.fieldOrderPass ? "1.0-2.0" : (e % 5 == 0 ? "true-false" : "true-true")) << "\r\n";
-                    return true;
-                }
-            };
-            auto f = std::make_unique<F>();
-            f->s = s;
-            return f;
-        }
-    } moving4;
+    ScriptedFrameServer moving4(
+        [](const framesrv::ScanScript& s, uint32_t e) -> std::string {
+            return s.fieldOrderPass ? "1.0-2.0" : (e % 5 == 0 ? "true-false" : "true-true");
+        },
+        250);
     SetScanFrameServer(&moving4);
     EXPECT_EQ(AnalyzeThread(job), 1);
     EXPECT_TRUE(job.telecined);
@@ -259,7 +208,7 @@ TEST_F(AnalyzeThreadTest, ADatabaseHitSkipsTheScanUnlessRescanning) {
 }
 
 TEST_F(AnalyzeThreadTest, AFailedScanReportsFailedThenFinishedAndStoresNothing) {
-    server.combLine = "nonsense";
+    combLine = "nonsense";
     EXPECT_EQ(AnalyzeThread(job), 0);
     EXPECT_TRUE(job.failed);
     EXPECT_EQ(messages.codes, (std::vector<int>{AnalyzerFailed, AnalyzerFinished}));
@@ -277,7 +226,7 @@ TEST_F(AnalyzeThreadTest, AnOpenFailureHandsItsTextOver) {
 }
 
 TEST_F(AnalyzeThreadTest, AnAbortedScanLeavesNoVerdictAndNoFailure) {
-    server.abortAfterFirstFrame = &job.abort;
+    server.beforeFrame = [this] { job.abort = true; };
     EXPECT_EQ(AnalyzeThread(job), 0);
     EXPECT_FALSE(fs::exists(program.file("kivo.db")));
     EXPECT_EQ(messages.codes, std::vector<int>{AnalyzerFinished});
@@ -293,7 +242,7 @@ TEST_F(AnalyzeThreadTest, NoMovieSlotPostsOnlyFinished) {
 
 TEST_F(AnalyzeThreadTest, AnUnwritableDatabaseStillGivesTheVerdict) {
     fs::create_directory(program.file("kivo.db"));  // a folder where the file should be
-    server.combLine = "true-true";
+    combLine = "true-true";
     EXPECT_EQ(AnalyzeThread(job), 1);
     EXPECT_FALSE(job.failed);
     EXPECT_TRUE(job.interlaced);
@@ -330,30 +279,13 @@ TEST_F(AnalyzeThreadTest, TwoMoviesOfOneNameAreScannedOneAfterTheOther) {
     WriteFile(out.file("b/clip.avi"), Bytes({2, 0, 0, 0}));
     // Combed frames for the movie in folder a only; frames are handed out
     // slowly so that the two scans would overlap.
-    struct ByMovie : ScanFrameServer {
-        std::unique_ptr<ScanFrames> Open(const std::string& path, uint32_t& code) override {
-            framesrv::ScanScript s;
-            std::string error;
-            if (!framesrv::ParseScanScript(ReadFile(path), s, error)) {
-                code = 0x80044066;
-                return nullptr;
-            }
-            struct F : ScanFrames {
-                framesrv::ScanScript s;
-                uint32_t Length() override { return 100; }
-                bool GetFrame(uint32_t) override {
-                    std::this_thread::sleep_for(std::chrono::microseconds(300));
-                    const bool a = s.moviePath.find("/a/") != std::string::npos;
-                    std::ofstream(s.logPath, std::ios::app | std::ios::binary)
-                        << (s.fieldOrderPass ? "2.0-1.0" : (a ? "true-true" : "false-true")) << "\r\n";
-                    return true;
-                }
-            };
-            auto f = std::make_unique<F>();
-            f->s = s;
-            return f;
-        }
-    } byMovie;
+    ScriptedFrameServer byMovie(
+        [](const framesrv::ScanScript& s, uint32_t) -> std::string {
+            const bool a = s.moviePath.find("/a/") != std::string::npos;
+            return s.fieldOrderPass ? "2.0-1.0" : (a ? "true-true" : "false-true");
+        },
+        100);
+    byMovie.beforeFrame = [] { std::this_thread::sleep_for(std::chrono::microseconds(300)); };
     SetScanFrameServer(&byMovie);
     TThreadParams a, b;
     for (auto* j : {&a, &b}) {

@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "support/field_clips.h"
 #include "support/fixtures.h"
+#include "scripted_frame_server.h"
 
 namespace kivo {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ReadFile;
 using test::TempDir;
+using test::ProgramFolderScope;
 using test::WriteFile;
 
 std::string Lines(std::initializer_list<const char*> lines) {
@@ -116,12 +118,6 @@ TEST(ParseFieldOrderLog, ComparesTheDifferencesAsNumbers) {
 }
 
 // --- the script ------------------------------------------------------------------
-
-class ProgramFolderScope {
-public:
-    explicit ProgramFolderScope(const std::string& folder) { SetProgramFolderForTesting(folder); }
-    ~ProgramFolderScope() { SetProgramFolderForTesting(""); }
-};
 
 TEST(WriteScanScript, WritesBothPassesWithTheSamplingInterval) {
     TempDir dir;

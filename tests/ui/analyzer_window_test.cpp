@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "support/field_clips.h"
 #include "support/fixtures.h"
+#include "support/listed_movie.h"
 #include "ui/KIVOUnit1.h"
 
 namespace kivo {
@@ -41,14 +42,7 @@ protected:
         SetProgramFolderForTesting("");
     }
     int AddMovie(int slot, const std::string& path, uint32_t frames, int32_t frameTimeUs) {
-        aviData& movie = Movies().slots[slot];
-        movie.videoPath = path;
-        movie.audioPath = path;
-        movie.info = aviRec{};
-        movie.info.frameCount = frames;
-        movie.info.frameTimeUs = frameTimeUs;
-        movie.listPos = ++Movies().count;
-        return movie.listPos;
+        return test::ListMovie(slot, path, frames, frameTimeUs);
     }
     QPushButton* Button(const char* name) { return form->findChild<QPushButton*>(name); }
 
