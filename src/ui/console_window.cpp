@@ -27,9 +27,10 @@ TConsoleWindow::TConsoleWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     Screen->setReadOnly(true);
     Screen->setLineWrapMode(QPlainTextEdit::NoWrap);
     Screen->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Black text on bright white, as the console is coloured when it is made.
     QPalette pal = Screen->palette();
-    pal.setColor(QPalette::Base, Qt::black);
-    pal.setColor(QPalette::Text, QColor(0xC0, 0xC0, 0xC0));
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
     Screen->setPalette(pal);
     layout->addWidget(Screen);
     const QFontMetrics fm(Screen->font());

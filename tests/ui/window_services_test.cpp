@@ -98,6 +98,8 @@ TEST_F(WindowServices, ConsoleWindowShowsTheSharedConsoleAndFollowsTheRunnerInOr
     kivo::TConsoleWindow& console = *w.ConsoleWindow;
     EXPECT_EQ(console.windowTitle(), "KIVO Console");
     EXPECT_FALSE(console.isVisible());
+    EXPECT_EQ(console.Screen->palette().color(QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(console.Screen->palette().color(QPalette::Base), QColor(Qt::white));
 
     kivo::Window().ShowConsole();
     EXPECT_TRUE(QTest::qWaitFor([&] { return console.isVisible(); }, 5000));
