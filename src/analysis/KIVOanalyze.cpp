@@ -344,6 +344,7 @@ uint32_t MovieFingerprint(const std::string& moviePath) {
         fingerprint ^= static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                        static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
     }
+    in.close();  // still under the lock: the read ends with the file closed
     return fingerprint;
 }
 
