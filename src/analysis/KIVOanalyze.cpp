@@ -107,13 +107,11 @@ void Post(TThreadParams& job, int code) {
 // --- mailbox ---------------------------------------------------------------
 
 void AnalyzerMailbox::PostAnalyzerMessage(int code, int analyzerSlot) {
-    std::function<void()> wake;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(AnalyzerMessage{WM_ANALYZER, code, analyzerSlot});
-        wake = wakeUp_;
-    }
-    if (wake) wake();
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(AnalyzerMessage{WM_ANALYZER, code, analyzerSlot});
+    // Called under the lock: once SetWakeUp has replaced the call, no post is
+    // still inside the old one, so whatever it reaches may go away.
+    if (wakeUp_) wakeUp_();
 }
 
 bool AnalyzerMailbox::Take(AnalyzerMessage& message) {
@@ -346,6 +344,7 @@ uint32_t MovieFingerprint(const std::string& moviePath) {
         fingerprint ^= static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                        static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
     }
+    in.close();  // still under the lock: the read ends with the file closed
     return fingerprint;
 }
 

@@ -36,7 +36,9 @@ struct AnalyzerMessage {
 
 // A thread-safe queue of posted messages that the user-interface thread
 // drains in posting order. `wakeUp` (set by the window) is called after each
-// post, from the posting thread, to have the queue drained soon.
+// post, from the posting thread and under the queue's lock (so it must not
+// use the mailbox), to have the queue drained soon. When SetWakeUp returns,
+// no thread is inside the call it replaced.
 class AnalyzerMailbox : public AnalyzerNotify {
 public:
     void PostAnalyzerMessage(int code, int analyzerSlot) override;

@@ -99,6 +99,24 @@ void ConsoleScreen::Write(const char* data, std::size_t size) {
         const unsigned char b = static_cast<unsigned char>(data[i]);
         switch (state_) {
         case State::Ground:
+            if (utf8Need_ == 0 && b >= 0x20 && b < 0x7F) {
+                // Progress rows are runs of plain ASCII: copy them a row piece
+                // at a time, so the reader is back at the terminal sooner.
+                std::size_t end = i + 1;
+                while (end < size && static_cast<unsigned char>(data[end]) >= 0x20 &&
+                       static_cast<unsigned char>(data[end]) < 0x7F)
+                    ++end;
+                while (i < end) {
+                    if (cursorCol_ >= Width) LineFeed();
+                    const std::size_t n = std::min(end - i, static_cast<std::size_t>(Width - cursorCol_));
+                    char32_t* cell = RowCells(cursorRow_) + cursorCol_;
+                    for (std::size_t k = 0; k < n; ++k) cell[k] = static_cast<unsigned char>(data[i + k]);
+                    cursorCol_ += static_cast<int>(n);
+                    i += n;
+                }
+                --i;  // the loop steps past the run's last byte
+                break;
+            }
             if (utf8Need_ > 0) {
                 if ((b & 0xC0) == 0x80) {
                     utf8Bytes_[utf8Have_++] = b;
@@ -160,8 +178,12 @@ void ConsoleScreen::Write(const char* data, std::size_t size) {
             if (b == '\\') {
                 EndString();
             } else {
+                // ESC inside a string aborts it and begins a new sequence, as
+                // on a terminal: a tool's unterminated title must not swallow
+                // the next sequence (the console's own sync mark among them).
                 stringPayload_.clear();
-                state_ = b == '[' ? State::Csi : State::Ground;
+                state_ = State::Escape;
+                --i;
             }
             break;
         }

@@ -722,8 +722,8 @@ void TForm1::ConnectHandlers() {
     connect(ComboVbrPasses, &QSpinBox::valueChanged, this, [this] { ComboVbrPassesChange(); });
 
     // Fields whose handler runs when they are left.
-    auto left = [this](QLineEdit* field, void (TForm1::*handler)()) {
-        connect(field, &QLineEdit::editingFinished, this, [this, handler] { (this->*handler)(); });
+    auto left = [this](DigitsEdit* field, void (TForm1::*handler)()) {
+        connect(field, &DigitsEdit::left, this, [this, handler] { (this->*handler)(); });
     };
     left(editAudioGain, &TForm1::editAudioGainExit);
     left(editSpace, &TForm1::updateTimeBitrate);

@@ -25,7 +25,12 @@ void TForm1::ConnectAnalyzers() {
         QMetaObject::invokeMethod(app, [] { DrainAnalyzerMessages(); }, Qt::QueuedConnection);
     });
     // The threads are stopped and joined before the program's records go.
-    connect(app, &QCoreApplication::aboutToQuit, this, [] { StopAnalyzers(ExitWaitMs); });
+    // A thread that outlived the wait must not reach the application once it
+    // is gone: after this, its posts only queue.
+    connect(app, &QCoreApplication::aboutToQuit, this, [] {
+        StopAnalyzers(ExitWaitMs);
+        AnalyzerMessages().SetWakeUp(nullptr);
+    });
 }
 
 void TForm1::EnableFieldStatusButtons(bool enabled) {

@@ -1,5 +1,6 @@
 #include "ui/masked_edit.h"
 
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QValidator>
 
@@ -42,6 +43,15 @@ DigitsEdit::DigitsEdit(int minDigits, int maxDigits, QWidget* parent)
     // Wide enough for the mask's digits at any font size, no wider.
     const QFontMetrics fm(font());
     setFixedWidth(fm.horizontalAdvance(QString(maxDigits + 1, QLatin1Char('0'))) + 16);
+}
+
+void DigitsEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // The line edit's own editingFinished comes only after a change by the
+    // user; a field's handler runs on every exit.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
+    if (!hasAcceptableInput()) return;
+    Q_EMIT left();
 }
 
 }  // namespace kivo

@@ -5,6 +5,8 @@
 // typed and the mask is met (an empty field reads as zero).
 #include <QLineEdit>
 
+class QFocusEvent;
+
 namespace kivo {
 
 class DigitsEdit : public QLineEdit {
@@ -13,6 +15,15 @@ public:
     DigitsEdit(int minDigits, int maxDigits, QWidget* parent = nullptr);
     int minDigits() const { return minDigits_; }
     int maxDigits() const { return maxDigits_; }
+
+Q_SIGNALS:
+    // The focus went to another control of the window, typed into or not,
+    // after the mask has been met. Return, and a window losing the focus to
+    // another window, leave nothing.
+    void left();
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     int minDigits_;

@@ -326,5 +326,29 @@ TEST(AnalyzerMailbox, KeepsPostingOrderAndWakesTheReceiver) {
     EXPECT_EQ(wakes, 2);
 }
 
+TEST(AnalyzerMailbox, ReplacingTheWakeUpWaitsForAPostInsideIt) {
+    // At exit the window drops its wake-up before the application goes; a
+    // thread that is inside the old call at that moment must be done with it
+    // before the replacement returns.
+    AnalyzerMailbox box;
+    std::atomic<bool> inside{false};
+    std::atomic<bool> done{false};
+    box.SetWakeUp([&] {
+        inside = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        done = true;
+    });
+    std::thread poster([&] { box.PostAnalyzerMessage(AnalyzerFinished, 1); });
+    while (!inside) std::this_thread::yield();
+    box.SetWakeUp(nullptr);
+    EXPECT_TRUE(done);
+    poster.join();
+    box.PostAnalyzerMessage(AnalyzerFinished, 2);  // queues without a wake-up
+    AnalyzerMessage m;
+    ASSERT_TRUE(box.Take(m));
+    ASSERT_TRUE(box.Take(m));
+    EXPECT_EQ(m.lParam, 2);
+}
+
 }  // namespace
 }  // namespace kivo

@@ -125,9 +125,11 @@ TEST_F(Runner, OutputWrittenJustBeforeExitIsRead) {
     // Plenty in flight through the terminal when the tool ends.
     r.Run("", Sh("i=0; while [ $i -lt 3000 ]; do echo row $i; i=$((i+1)); done; printf 'unable to finish'"), true);
     ASSERT_TRUE(WaitUntilIdle(r));
-    std::string err;
-    r.GetConsoleError(err);  // the last row has no CR LF yet: not tested
     EXPECT_EQ(Tail(r, 2), "row 2999\r\nunable to finish\r\n");
+    // Every row read back ends with CR LF, the unfinished last one too.
+    std::string err;
+    r.GetConsoleError(err);
+    EXPECT_EQ(err, "unable to finish\r\n");
 }
 
 TEST_F(Runner, CaptureOffGivesTheFixedNotice) {

@@ -13,7 +13,9 @@ struct Container {
 };
 
 // 40 s at a small size in the containers the system takes: AVI, WMV, an
-// MPEG program stream (no index: timestamp seeking) and an MPEG-2 elementary stream.
+// MPEG program stream (no index: timestamp seeking) and an MPEG-2 elementary
+// stream; also with B-frames, whose pictures come out of the decoder in
+// another order than their packets, as DVD material and most AVIs have them.
 std::string LongClip(const Container& c) {
     std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=40"};
     args.insert(args.end(), c.codec.begin(), c.codec.end());
@@ -26,6 +28,9 @@ const Container kContainers[] = {
     {"wmv2.wmv", {"-c:v", "wmv2", "-q:v", "4", "-g", "50"}},
     {"mpeg2.mpg", {"-c:v", "mpeg2video", "-q:v", "4", "-g", "15", "-f", "vob"}},
     {"mpeg2.m2v", {"-c:v", "mpeg2video", "-q:v", "4", "-g", "15"}},
+    {"mpeg4bf.avi", {"-c:v", "mpeg4", "-q:v", "4", "-g", "50", "-bf", "2"}},
+    {"mpeg2bf.mpg", {"-c:v", "mpeg2video", "-q:v", "4", "-g", "15", "-bf", "2", "-f", "vob"}},
+    {"mpeg2bf.m2v", {"-c:v", "mpeg2video", "-q:v", "4", "-g", "15", "-bf", "2"}},
 };
 
 TEST(MovieReader, SeekingGivesThePicturesOfDecodingFromTheStart) {

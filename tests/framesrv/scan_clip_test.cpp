@@ -212,6 +212,26 @@ TEST(ScanClip, CombingPassWritesOneLinePerRequestedFrame) {
     for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i], "false-true") << i;
 }
 
+TEST(ScanClip, AStillPictureNeitherMovesNorCombs) {
+    // Colour bars standing still: every difference stays below 1.0, so no
+    // frame counts as moving (and the analysis finds no group to judge).
+    TempDir dir;
+    const std::string movie = test::MakeClip(
+        "field_still.avi", {"-f", "lavfi", "-i", "smptebars=size=720x576:rate=25:duration=4", "-c:v", "mpeg4",
+                            "-q:v", "2", "-g", "25", "-an"});
+    const std::string log = dir.file("s_scan.log");
+    WriteFile(dir.file("s_scan.avs"), ScriptText(MakeScript(movie, log, false, 50)));
+    uint32_t code = 0;
+    std::string detail;
+    auto clip = ScanClip::Open(dir.file("s_scan.avs"), code, detail);
+    ASSERT_NE(clip, nullptr) << detail;
+    std::string error;
+    for (uint32_t e = 0; e < clip->FrameCount(); ++e) ASSERT_TRUE(clip->GetFrame(e, nullptr, error)) << error;
+    const auto lines = LogLines(log);
+    ASSERT_EQ(lines.size(), 10u);
+    for (const auto& line : lines) EXPECT_EQ(line, "false-false");
+}
+
 TEST(ScanClip, FieldOrderPassComparesFieldsInBothOrders) {
     for (bool tff : {true, false}) {
         TempDir dir;

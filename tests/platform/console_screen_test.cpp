@@ -86,6 +86,14 @@ TEST(ConsoleScreen, SyncMarkIsSwallowedAndRemembered) {
     EXPECT_EQ(Trimmed(s.RowText(0)), "xy");
 }
 
+TEST(ConsoleScreen, SyncMarkAfterAnUnterminatedStringIsStillSeen) {
+    ConsoleScreen s;
+    s.Write("a\x1b]0;a title that never ends\n");
+    s.Write(ConsoleScreen::SyncMark(3) + "b");
+    EXPECT_EQ(s.SyncSeen(), 3u);
+    EXPECT_EQ(Trimmed(s.RowText(0)), "ab");
+}
+
 TEST(CommandLine, SplitByDoubleQuoteGrouping) {
     struct Case {
         std::string text;

@@ -59,6 +59,23 @@ TEST_F(Batch, PipeAndRedirectionsOnNamesThatAShellWouldReadAsCode) {
     EXPECT_EQ(tail, "done $HOME\r\n");
 }
 
+TEST_F(Batch, ALineBreakInsideAQuotedNameStartsNoCommand) {
+    // A Linux file name may hold line breaks; the text after one must not
+    // run (here it would touch "pwned" in the current folder).
+    const auto home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const std::string in = dir.file("in\ntouch pwned\r\nx.txt");
+    const std::string out = dir.file("out.txt");
+    test::WriteFile(in, "abc\n");
+    RunBatch("\"/bin/cat\" < \"" + in + "\" > \"" + out + "\"\r\n\"/bin/echo\" second\r\n");
+    std::filesystem::current_path(home);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "pwned"));
+    EXPECT_EQ(test::ReadFile(out), "abc\n");
+    std::string err;
+    runner.GetConsoleError(err);
+    EXPECT_EQ(err, "");
+}
+
 TEST_F(Batch, ProgramOutputReachesTheConsoleAndMissingProgramsAreErrors) {
     const std::string tail = RunBatch("\"/bin/echo\" first\n\n   \n\"/no/such/spumux\" -v 0\n\"/bin/echo\" after\n");
     std::string err;

@@ -1,5 +1,6 @@
 // kivobatch <file>: runs a batch file the way the system writes them: one
-// command a line (CR LF or LF), arguments split by double-quote grouping,
+// command a line (CR LF or LF; a line break inside double quotes is part of
+// the quoted name), arguments split by double-quote grouping,
 // "|" between commands, "<" and ">" for a file as input and output, and
 // nothing else special: no variables, no globbing, no shell. A file name can
 // therefore never change what runs. Every line runs, in order, even after a
@@ -68,6 +69,28 @@ bool ParseLine(const std::string& line, int lineNo, std::vector<Command>& pipeli
         return false;
     }
     return true;
+}
+
+// The lines of the file. A line ends at an LF outside double quotes only: a
+// file name may hold a line break on Linux, and inside its quotes it stays
+// part of that name instead of starting a command of its own.
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '\n' && !quoted) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+            line.clear();
+            continue;
+        }
+        if (c == '"') quoted = !quoted;
+        line += c;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    return lines;
 }
 
 int RunPipeline(const std::vector<Command>& pipeline, int lineNo) {
@@ -156,13 +179,10 @@ int main(int argc, char** argv) {
     }
     std::ostringstream all;
     all << file.rdbuf();
-    std::istringstream lines(all.str());
-    std::string line;
     int lineNo = 0;
     int status = 0;
-    while (std::getline(lines, line)) {
+    for (const std::string& line : SplitLines(all.str())) {
         ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         std::vector<Command> pipeline;
         if (!ParseLine(line, lineNo, pipeline)) {
             status = 1;
