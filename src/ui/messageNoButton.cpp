@@ -23,6 +23,8 @@ constexpr int LabelHeight = 65;
 TfrmMessageNoButton::TfrmMessageNoButton(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName("frmMessageNoButton");
+    // Closing the main window ends the program, also with the box still shown.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(333, 140);
 
     label1 = new QLabel(this);

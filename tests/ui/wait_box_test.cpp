@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include "foundation/window_bridge.h"
 #include "ui/KIVOUnit1.h"
@@ -94,6 +95,34 @@ TEST(WaitBox, TheMainWindowServesItToTheCore) {
     kivo::Window().CloseWaitMessage();
     EXPECT_FALSE(box.isVisible());
     kivo::SetWindow(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The main window is the user's one window: closing it ends the program,
+// also while the wait box is still on screen (a start-up that gives up
+// leaves it there).
+TEST(WaitBox, LeftOnScreenItDoesNotKeepTheProgramRunning) {
+    auto* w = new kivo::TForm1;
+    TfrmMessageNoButton box;
+    w->show();
+    kivo::ShowWaitMessage("KIVO", "Initializing\r\n\r\nPlease wait.", 0, false);
+    ASSERT_TRUE(box.isVisible());
+    QTimer::singleShot(0, w, [w] { w->close(); });
+    bool timedOut = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        timedOut = true;
+        QApplication::quit();
+    });
+    watchdog.start(5000);
+    QApplication::exec();
+    EXPECT_FALSE(timedOut) << "the program went on after its main window was closed";
+    kivo::CloseWaitMessage();
+    delete w;
 }
 
 }  // namespace
