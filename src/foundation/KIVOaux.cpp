@@ -214,8 +214,14 @@ int32_t FolderSizeKB(const std::string& folder) {
     return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
 }
 
+bool FileExistsNoCase(const std::string& path) {
+    const auto found = FindFileNoCase(path);
+    std::error_code ec;
+    return found && !fs::is_directory(*found, ec);
+}
+
 bool CheckFileExists(const std::string& path, const std::string& message) {
-    if (FindFileNoCase(path)) return true;
+    if (FileExistsNoCase(path)) return true;
     Window().ShowMessage(MsgType::Error, message + "\n\r(" + ExtractFileName(path) + ")", MsgButtons::Ok);
     return false;
 }

@@ -71,6 +71,8 @@ void DeleteWorkFiles(const std::string& outputFolder, const std::string& moviePa
 int32_t FileSizeKB(const std::string& path);
 // Sum of FileSizeKB over the files directly inside the folder (not recursive).
 int32_t FolderSizeKB(const std::string& folder);
+// A file (not a folder) of that name exists, letter case aside.
+bool FileExistsNoCase(const std::string& path);
 // True when the file exists; otherwise an error box with the message, "\n\r",
 // and the file name in brackets, and false.
 bool CheckFileExists(const std::string& path, const std::string& message);

@@ -2,9 +2,7 @@
 
 #include "foundation/KIVOaux.h"
 #include "foundation/window_bridge.h"
-#include "platform/paths.h"
 #include "platform/text_case.h"
-
 
 namespace kivo {
 
@@ -24,7 +22,7 @@ void ResetMissingFiles() { missing.clear(); }
 
 void CheckRequiredFile(const std::string& path) {
     if (static_cast<int>(missing.size()) >= MaxMissingFiles || HasNoLinuxFile(path) ||
-        FindFileNoCase(path))
+        FileExistsNoCase(path))
         return;
     missing.push_back(path);
 }

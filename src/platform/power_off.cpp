@@ -3,13 +3,18 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 
+#include <atomic>
+
 namespace kivo {
 
 namespace {
 
+std::atomic<bool> powerOffDisabled{false};
+
 class LogindPowerOff : public PowerOffService {
 public:
     bool PowerOff() override {
+        if (powerOffDisabled) return false;
         QDBusConnection bus = QDBusConnection::systemBus();
         if (!bus.isConnected()) return false;
         QDBusMessage call = QDBusMessage::createMethodCall(
@@ -30,5 +35,7 @@ PowerOffService* current = &logind;
 PowerOffService& PowerOff() { return *current; }
 
 void SetPowerOffService(PowerOffService* service) { current = service ? service : &logind; }
+
+void DisablePowerOffForTesting() { powerOffDisabled = true; }
 
 }  // namespace kivo

@@ -14,5 +14,9 @@ public:
 PowerOffService& PowerOff();
 // Installs `service` (not owned; nullptr restores logind).
 void SetPowerOffService(PowerOffService* service);
+// For test programs, called once at start: logind is never asked from then
+// on (its service answers "refused"), so no test can power the machine off,
+// not even one that restores logind or forgets to install a recorder.
+void DisablePowerOffForTesting();
 
 }  // namespace kivo

@@ -19,6 +19,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabBar>
@@ -56,6 +58,9 @@ const QColor MoneyGreen(0xC0, 0xDC, 0xC0);   // clMoneyGreen
 TForm1* serving = nullptr;
 
 constexpr std::array<int, GridColumns> GridColumnWidths = {16, 237, 34, 29, 29, 29, 40, 46, 52};
+// The widest text each column shows (the file name column is cut as it must).
+constexpr std::array<const char*, GridColumns> GridWidestValues = {
+    "10", nullptr, "MPG2", "100%", "720", "576", "2.35:1", "23.976", "00:00:00"};
 constexpr int GridMovieRows = MaxMovies;
 
 template <class W>
@@ -80,6 +85,20 @@ QLabel* Note(QWidget* parent, const char* text) {
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// An option page that scrolls when the window is too small for it (a large
+// font on a small screen), instead of cutting its controls off.
+QWidget* Scrolled(QWidget* page) {
+    auto* area = new QScrollArea;
+    area->setObjectName(page->objectName() + QLatin1String("Scroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    // The page shows the tab's own panel, as an unscrolled page does.
+    area->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
+    return area;
 }
 
 // A radio group: a titled box holding one button per item, ids 0..n-1.
@@ -157,19 +176,20 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     main->setContentsMargins(6, 6, 6, 6);
     auto* gridArea = new QWidget(this);
     BuildGridArea(gridArea);
-    main->addWidget(gridArea, 1);
+    main->addWidget(gridArea, 0);
 
     PageControl1 = Named(new QTabWidget(this), "PageControl1");
-    PageControl1->addTab(BuildGeneralPage(), "General Config");
-    PageControl1->addTab(BuildVideoPage(), "Video Config");
-    PageControl1->addTab(BuildAudioPage(), "Audio Config");
-    PageControl1->addTab(BuildSubtitlesPage(), "Subtitles");
-    PageControl1->addTab(BuildAuthoringPage(), "DVD Authoring");
+    PageControl1->addTab(Scrolled(BuildGeneralPage()), "General Config");
+    PageControl1->addTab(Scrolled(BuildVideoPage()), "Video Config");
+    PageControl1->addTab(Scrolled(BuildAudioPage()), "Audio Config");
+    PageControl1->addTab(Scrolled(BuildSubtitlesPage()), "Subtitles");
+    PageControl1->addTab(Scrolled(BuildAuthoringPage()), "DVD Authoring");
     PageControl1->addTab(BuildLogPage(), "Output Log");
     PageControl1->setCurrentIndex(0);
-    // All six page tabs stay in sight, whatever the font.
-    PageControl1->setMinimumWidth(PageControl1->tabBar()->sizeHint().width() + 8);
-    main->addWidget(PageControl1, 0);
+    // A window too narrow for all six tabs scrolls them; no tab text is cut.
+    PageControl1->setUsesScrollButtons(true);
+    PageControl1->setElideMode(Qt::ElideNone);
+    main->addWidget(PageControl1, 1);
 
     Timer1 = Named(new QTimer(this), "Timer1");
     Timer1->setInterval(500);
@@ -178,10 +198,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     EditOutput1->setText(ToQ(PathSettings().outputFolder));
     // The advanced group and the field overrides appear with advanced options.
     const bool advanced = chkAdvanced->isChecked();
-    GroupBoxVideoAdvanced->setVisible(advanced);
-    btnChgIVTC->setVisible(advanced);
-    btnChgInterlaced->setVisible(advanced);
-    btnChgOrder->setVisible(advanced);
+    // Their room stays when they are hidden, so nothing moves when they appear.
+    for (QWidget* w : std::initializer_list<QWidget*>{GroupBoxVideoAdvanced, btnChgIVTC,
+                                                      btnChgInterlaced, btnChgOrder}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+        w->setVisible(advanced);
+    }
 
     ConsoleWindow = new TConsoleWindow(this);
 
@@ -195,7 +219,19 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         SetRunActiveQuery([] { return RunActive(); });
     }
 
-    resize(QSize(542, 547).expandedTo(minimumSizeHint()));
+    // The first size shows every column, page tab and page whole, as far as
+    // the screen allows; a smaller window scrolls its pages and tabs.
+    QSize start = sizeHint().expandedTo(QSize(542, 547));
+    const QMargins margins = main->contentsMargins();
+    start.setWidth(std::max({start.width(),
+                             PageControl1->tabBar()->sizeHint().width() + margins.left() + margins.right() + 8,
+                             gridWidth_ + sideWidth_ + main->spacing() + margins.left() + margins.right()}));
+    if (const QScreen* where = screen()) {
+        // Room for the title bar and the frame the window manager adds.
+        const QSize room = where->availableGeometry().size() - QSize(16, 40);
+        start = start.boundedTo(room);
+    }
+    resize(start.expandedTo(minimumSizeHint()));
 }
 
 TForm1::~TForm1() {
@@ -218,19 +254,35 @@ void TForm1::BuildGridArea(QWidget* area) {
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     StringGrid1->horizontalHeader()->setHighlightSections(false);
     StringGrid1->setFont(QFont("Arial", StringGrid1->font().pointSize()));
-    const int rowHeight = std::max(20, StringGrid1->fontMetrics().height() + 4);
-    StringGrid1->verticalHeader()->setDefaultSectionSize(rowHeight);
-    StringGrid1->verticalHeader()->setMinimumSectionSize(rowHeight);
     QPalette gridPal = StringGrid1->palette();
     gridPal.setColor(QPalette::Base, MoneyGreen);
     StringGrid1->setPalette(gridPal);
     StringGrid1->setHorizontalHeaderLabels(QString::fromLatin1(GridHeaderText).split(','));
-    for (int c = 0; c < GridColumns; ++c) StringGrid1->setColumnWidth(c, GridColumnWidths[c]);
+    // The header row and the movie rows are one height, so that the row under
+    // the pointer is its height in the grid divided by the row height.
+    QHeaderView* header = StringGrid1->horizontalHeader();
+    const int rowHeight =
+        std::max({20, StringGrid1->fontMetrics().height() + 4, header->sizeHint().height()});
+    StringGrid1->verticalHeader()->setMinimumSectionSize(rowHeight);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(rowHeight);
+    header->setFixedHeight(rowHeight);
+    // The designed widths suit a small font; a wider one would cut off the
+    // headers and the widest values a column shows.
+    const QFontMetrics cellText(StringGrid1->font());
+    for (int c = 0; c < GridColumns; ++c) {
+        const int widest = GridWidestValues[c] ? cellText.horizontalAdvance(GridWidestValues[c]) + 8 : 0;
+        StringGrid1->setColumnWidth(c, std::max({GridColumnWidths[c], header->sectionSizeHint(c), widest}));
+    }
     for (int r = 0; r < GridMovieRows; ++r)
         for (int c = 0; c < GridColumns; ++c)
             StringGrid1->setItem(r, c, new QTableWidgetItem(c == 0 ? QString::number(r + 1) : QString()));
     StringGrid1->setCurrentCell(0, 0);
-    StringGrid1->setMinimumHeight(StringGrid1->horizontalHeader()->sizeHint().height() + 4 * rowHeight);
+    // Every movie row in sight, whatever the window's height; the pages below
+    // take the rest.
+    StringGrid1->setFixedHeight(rowHeight * GridRows + 2 * StringGrid1->frameWidth());
+    int gridWidth = 2 * StringGrid1->frameWidth();
+    for (int c = 0; c < GridColumns; ++c) gridWidth += StringGrid1->columnWidth(c);
+    gridWidth_ = gridWidth;
     StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     top->addWidget(StringGrid1, 1);
 
@@ -272,6 +324,7 @@ void TForm1::BuildGridArea(QWidget* area) {
     btnChgOrder = Button(area, "btnChgOrder", "T/B", "Top / Bottom field first manual override");
     // Narrow buttons beside the grid, as wide as their longest caption needs.
     const int sideWidth = fontMetrics().horizontalAdvance("T/N") + 24;
+    sideWidth_ = sideWidth;
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
              btnAdd, btnRemove, btnUp, btnDown, btnAudio, btnChgIVTC, btnChgInterlaced, btnChgOrder}) {
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -256,6 +256,10 @@ private:
     void GridCurrentCellChanged(int row, int column, int previousRow, int previousColumn);
 
     bool gridPopupEnabled_ = true;
+    // The width of all the grid's columns, for the window's first size.
+    int gridWidth_ = 0;
+    // The width of the buttons beside the grid.
+    int sideWidth_ = 0;
     bool restoringGridCell_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 #include "ui/ui_text.h"
 
@@ -12,7 +13,16 @@ namespace kivo {
 
 namespace {
 TfrmTimedDialog* instance = nullptr;
+constexpr int MessageWidth = 241;
+constexpr int MessageHeight = 65;
+
+// The designed button width, or what a large font needs for the caption.
+int ButtonWidth(const QPushButton* button) {
+    QString caption = button->text();
+    caption.remove(QLatin1Char('&'));
+    return std::max(75, button->fontMetrics().horizontalAdvance(caption) + 16);
 }
+}  // namespace
 
 TfrmTimedDialog::TfrmTimedDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -59,6 +69,7 @@ TfrmTimedDialog::~TfrmTimedDialog() {
 int TfrmTimedDialog::Ask(const std::string& message, int seconds, bool okButton,
                          bool cancelButton, int defaultResult_) {
     lblMessage->setText(ToQ(message));
+    FitMessage();
     LblTime->setText(QString::number(seconds));
     LblTime->adjustSize();
     remainingSeconds = seconds;
@@ -70,6 +81,18 @@ int TfrmTimedDialog::Ask(const std::string& message, int seconds, bool okButton,
     const int result = exec();
     Timer1->stop();
     return result == 1 ? 1 : 2;
+}
+
+void TfrmTimedDialog::FitMessage() {
+    // The question must be read whole before it is answered: a message
+    // longer than its designed room (a script's long path) makes the window
+    // taller, and the countdown and the buttons move down with it.
+    const int extra = std::max(0, lblMessage->heightForWidth(MessageWidth) - MessageHeight);
+    lblMessage->setGeometry(16, 24, MessageWidth, MessageHeight + extra);
+    LblTime->move(120, 110 + extra);
+    BtnOk->setGeometry(16, 112 + extra, ButtonWidth(BtnOk), 25);
+    btnCancel->setGeometry(176, 112 + extra, ButtonWidth(btnCancel), 25);
+    setFixedSize(277, 152 + extra);
 }
 
 void TfrmTimedDialog::BtnOkClick() { done(1); }

@@ -38,6 +38,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void FitMessage();
+
     int remainingSeconds = 0;
     int defaultResult = 0;
     bool tickBusy = false;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 #include "ui/ui_text.h"
 
@@ -16,6 +17,7 @@ namespace kivo {
 namespace {
 TfrmMessageNoButton* instance = nullptr;
 constexpr int BarMax = 10;
+constexpr int LabelHeight = 65;
 }  // namespace
 
 TfrmMessageNoButton::TfrmMessageNoButton(QWidget* parent)
@@ -38,10 +40,14 @@ TfrmMessageNoButton::TfrmMessageNoButton(QWidget* parent)
 
     btnCancel = new QPushButton("&Cancel", this);
     btnCancel->setObjectName("btnCancel");
-    btnCancel->setGeometry(136, 120, 49, 17);
     QFont small = btnCancel->font();
     small.setPointSizeF(small.pointSizeF() * 0.8);
     btnCancel->setFont(small);
+    // The designed 49 x 17, or what the caption needs, centred where designed.
+    const QFontMetrics fm(small);
+    const int cancelWidth = std::max(49, fm.horizontalAdvance(QStringLiteral("Cancel")) + 8);
+    btnCancel->setGeometry(136 + 49 / 2 - cancelWidth / 2, 120, cancelWidth,
+                           std::max(17, fm.height() + 2));
     btnCancel->hide();
     connect(btnCancel, &QPushButton::clicked, this, &TfrmMessageNoButton::btnCancelClick);
 
@@ -58,6 +64,13 @@ void TfrmMessageNoButton::Show(const std::string& caption, const std::string& te
     waitCancelled = false;
     setWindowTitle(ToQ(caption));
     label1->setText(ToQ(text));
+    // A message of more lines than the designed room (or a large font) makes
+    // the box taller; the bar and the button move down with it.
+    const int extra = std::max(0, label1->sizeHint().height() - LabelHeight);
+    label1->setGeometry(8, 16, 313, LabelHeight + extra);
+    ProgressBar1->move(88, 96 + extra);
+    btnCancel->move(btnCancel->x(), 120 + extra);
+    setFixedSize(333, std::max(140 + extra, btnCancel->geometry().bottom() + 4));
     if (!isVisible()) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->geometry();

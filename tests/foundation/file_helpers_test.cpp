@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -120,10 +122,25 @@ TEST(Folders, ClearRefusesTheEmptyPathAndTheRoot) {
     ClearFolder("");
     fs::current_path(old);
     EXPECT_TRUE(fs::exists(dir.file("keep")));
-    // The root holds no plain files on a sane system; the call must not even try.
-    ClearFolder("/");
-    ClearFolder("//");
-    EXPECT_TRUE(fs::exists("/etc"));
+
+    // The root is tried where it is harmless: in a child whose root is the
+    // temporary folder (chroot as root, or inside a user namespace of its own).
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const char* root = dir.path().c_str();
+        if (::chroot(root) != 0 && (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || ::chroot(root) != 0))
+            ::_exit(77);
+        if (::chdir("/") != 0) ::_exit(78);
+        for (const char* path : {"/", "//", "/.", "/tmp/.."}) ClearFolder(path);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no chroot here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::exists(dir.file("keep")));
 }
 
 TEST(DemuxedAudio, OnlyTheDemultiplexersOwnNamesAreFound) {
@@ -210,10 +227,14 @@ TEST(CheckFileExists, ErrorBoxNamesTheMissingFile) {
     WriteFile(dir.file("menu.mpg"), "x");
     EXPECT_TRUE(CheckFileExists(dir.file("menu.mpg"), "Menu encoding error"));
     EXPECT_FALSE(CheckFileExists(dir.file("menu.mpv"), "Menu encoding error"));
+    // A folder under the file's name is no produced file.
+    fs::create_directory(dir.file("menu.m2v"));
+    EXPECT_FALSE(CheckFileExists(dir.file("menu.m2v"), "Menu encoding error"));
     SetWindow(nullptr);
-    ASSERT_EQ(window.boxes.size(), 1u);
+    ASSERT_EQ(window.boxes.size(), 2u);
     EXPECT_EQ(window.boxes[0].first, MsgType::Error);
     EXPECT_EQ(window.boxes[0].second, "Menu encoding error\n\r(menu.mpv)");
+    EXPECT_EQ(window.boxes[1].second, "Menu encoding error\n\r(menu.m2v)");
 }
 
 TEST(RequiredFiles, CollectsUpToTwentyAndReportsThemInOneBox) {
@@ -230,6 +251,8 @@ TEST(RequiredFiles, CollectsUpToTwentyAndReportsThemInOneBox) {
     CheckRequiredFile(dir.file("AVSredirect.dll"));
     EXPECT_TRUE(MissingFiles().empty());
     CheckRequiredFile(dir.file("one"));
+    // A tool path that names a folder is no program.
+    fs::create_directory(dir.file("two"));
     CheckRequiredFile(dir.file("two"));
     EXPECT_TRUE(ReportMissingFiles());
     ASSERT_EQ(window.boxes.size(), 1u);

@@ -189,6 +189,24 @@ TEST_F(PlannerTest, WarningWhenASourceIsAsDenseAsThePlan) {
     EXPECT_EQ(PlanView().bitRateText, "0");
 }
 
+TEST_F(PlannerTest, WarningStartsAtTheSameDensityAsThePlan) {
+    // The plan gives 4850 kbps over the output picture; a source of the same
+    // picture size at 4850 kbps is as dense, at 4849 it is not.
+    Options().audioBitrate = "160";
+    for (const auto& [kbps, red] : std::vector<std::pair<std::uint32_t, bool>>{{4849, false}, {4850, true}}) {
+        test::EmptyList();
+        aviRec info = Movie(7200000, 40000);
+        info.width = 704;
+        info.height = 576;
+        info.videoKbps = kbps;
+        test::PutMovie("/m/a.avi", info);
+        PlanView().bitRateWarning = !red;
+        updateTimeBitrate();
+        ASSERT_EQ(VideoSettings().videoKbps, 4850);
+        EXPECT_EQ(PlanView().bitRateWarning, red) << kbps;
+    }
+}
+
 TEST_F(PlannerTest, ChapterList) {
     const int slot = test::PutMovie("/m/a.avi", Movie(1800000, 40000));
     EXPECT_EQ(ChapterList(slot, 5),

@@ -187,9 +187,16 @@ TEST(MovieProbe, TextAndMissingFiles) {
     test::TempDir dir;
     const std::string text = dir.file("notes.txt");
     test::WriteFile(text, "just some words\r\n");
+    // The library opens it and finds no video: the count and size are written.
     aviRec rec;
+    rec.videoStreams = 7;
+    rec.durationFromAudio = true;
+    rec.width = 77;
     EXPECT_FALSE(ProbeMovie(text, rec, ProbeVideo | ProbeAudio));
     EXPECT_EQ(rec.videoStreams, 0);
+    EXPECT_FALSE(rec.durationFromAudio);
+    EXPECT_EQ(rec.fileSize, 17.0f);
+    EXPECT_EQ(rec.width, 77u);  // the probe stopped before the picture
 
     aviRec untouched;
     untouched.width = 77;

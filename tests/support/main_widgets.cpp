@@ -5,10 +5,14 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "platform/power_off.h"
+
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     // Listing and running tests needs no display unless a test asks for one.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // A run that ends with "ShutDown" checked must never reach the machine.
+    kivo::DisablePowerOffForTesting();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

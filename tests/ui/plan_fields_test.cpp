@@ -107,8 +107,18 @@ TEST_F(PlanFieldWiring, EmptiedTargetSizePlansNothing) {
     QTest::keyClick(w.editSpace, Qt::Key_Backspace);
     ASSERT_EQ(w.editSpace->text(), "");
     Leave();
+    EXPECT_EQ(w.editSpace->text(), "0");
     EXPECT_EQ(w.editBitRate->text(), "0");
     EXPECT_EQ(kivo::VideoSettings().videoKbps, 0);
+
+    // Emptied from code (a settings file without a size), then passed through.
+    w.btnDefaultSpace->click();
+    ASSERT_EQ(w.editBitRate->text(), "4850");
+    w.editSpace->setText("");
+    w.editSpace->setFocus();
+    Leave();
+    EXPECT_EQ(w.editSpace->text(), "0");
+    EXPECT_EQ(w.editBitRate->text(), "0");
 }
 
 TEST_F(PlanFieldWiring, BitrateFieldTurnsRedForADenseSource) {

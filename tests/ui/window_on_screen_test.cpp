@@ -152,6 +152,10 @@ void OnTheDisplay(const std::string& shotPath) {
     EXPECT_TRUE(shot.save(QString::fromStdString(shotPath)));
     EXPECT_GE(shot.width(), 542);
     EXPECT_GE(shot.height(), 547);
+    // The smallest screen the window is made for holds it whole.
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    EXPECT_LE(shot.width(), screen.width());
+    EXPECT_LE(shot.height(), screen.height());
 
     // The same window, drawn here off the display at the size kivo shows.
     kivo::TForm1 reference;
@@ -193,7 +197,7 @@ TEST(MainWindowOnScreen, ShowsTheSixPagesAndEndsWhenClosed) {
     std::filesystem::remove(shot);
     std::string output;
     const int rc = kivo::test::RunProgram(
-        {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "env", "QT_QPA_PLATFORM=xcb",
+        {"xvfb-run", "-a", "-s", "-screen 0 800x600x24", "env", "QT_QPA_PLATFORM=xcb",
          std::string(ScreenshotVar) + "=" + shot, self,
          "--gtest_filter=MainWindowOnScreen.ShowsTheSixPagesAndEndsWhenClosed"},
         &output);
