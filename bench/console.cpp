@@ -3,17 +3,21 @@
 // reader thread keeps the virtual screen up to date. Goal: the child takes at
 // most 5 % longer than the same child writing to /dev/null.
 //
-// A terminal costs the writer far more than /dev/null whoever reads it (the
-// kernel's pseudo-terminal buffers a few KB, so the writer waits for every
-// read), so the same child is also timed on a bare pseudo-terminal whose
-// reader throws the bytes away: the difference to that is what the runner
-// (reader thread, screen, drain) adds, and that is what the exit status checks.
+// A terminal costs the writer far more than /dev/null whoever reads it: every
+// write to a pseudo-terminal hands its bytes to a kernel worker that moves
+// them to the reading side, and that work is done in the writer's own write
+// call (the child's system time below shows it; the writer hardly ever waits
+// for the reader). So the same child is also timed on a bare pseudo-terminal
+// whose reader throws the bytes away: the difference to that is what the
+// runner (reader thread, screen, drain) adds, and that is what the exit
+// status checks.
 //
 //   build/bench/bench_console [megabytes]
 #include "foundation/executor.h"
 #include "platform/child_process.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -55,8 +59,18 @@ std::string Self() {
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
+double ChildrenSystemSeconds() {
+    rusage ru{};
+    ::getrusage(RUSAGE_CHILDREN, &ru);
+    return static_cast<double>(ru.ru_stime.tv_sec) + static_cast<double>(ru.ru_stime.tv_usec) / 1e6;
+}
+
+// The system time of the last child timed by TimeChild.
+double lastChildSystem = 0;
+
 // Runs the child with its output on `fd`, at the runner's idle priority.
 double TimeChild(const std::string& self, long long bytes, int fd) {
+    const double system0 = ChildrenSystemSeconds();
     SpawnOptions o;
     o.program = self;
     o.argv = {self, "--child", std::to_string(bytes)};
@@ -68,6 +82,7 @@ double TimeChild(const std::string& self, long long bytes, int fd) {
     child.WaitForEnd(-1);
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     if (child.Release() != 0) std::fprintf(stderr, "child failed\n");
+    lastChildSystem = ChildrenSystemSeconds() - system0;
     return seconds;
 }
 
@@ -119,18 +134,20 @@ int main(int argc, char** argv) {
     TExecute runner;
     std::string tail;
     // Best of three of each, interleaved, so no side gets a warmer cache.
-    double bestNull = 1e9, bestPty = 1e9, bestConsole = 1e9;
+    double bestNull = 1e9, bestPty = 1e9, bestConsole = 1e9, systemNull = 0, systemPty = 0;
     for (int i = 0; i < 3; ++i) {
-        bestNull = std::min(bestNull, ToDevNull(self, bytes));
-        bestPty = std::min(bestPty, OnBarePty(self, bytes));
+        const double null = ToDevNull(self, bytes);
+        if (null < bestNull) bestNull = null, systemNull = lastChildSystem;
+        const double pty = OnBarePty(self, bytes);
+        if (pty < bestPty) bestPty = pty, systemPty = lastChildSystem;
         bestConsole = std::min(bestConsole, OnConsole(runner, self, bytes, &tail));
     }
     const double overNull = (bestConsole / bestNull - 1.0) * 100.0;
     const double overPty = (bestConsole / bestPty - 1.0) * 100.0;
     const bool tailOk = tail.find("encoding done") != std::string::npos;
     std::printf("child writing %lld MB of progress rows, best of 3\n", megabytes);
-    std::printf("  to /dev/null:                    %.3f s\n", bestNull);
-    std::printf("  to a bare pseudo-terminal:       %.3f s\n", bestPty);
+    std::printf("  to /dev/null:                    %.3f s (child's system time %.3f s)\n", bestNull, systemNull);
+    std::printf("  to a bare pseudo-terminal:       %.3f s (child's system time %.3f s)\n", bestPty, systemPty);
     std::printf("  on the runner's shared console:  %.3f s (%.1f MB/s)\n", bestConsole, megabytes / bestConsole);
     std::printf("  runner vs /dev/null:         %+.1f %% (goal at most 5 %%: %s)\n", overNull,
                 overNull <= 5.0 ? "met" : "NOT met; no terminal can meet it, see the bare terminal");
