@@ -87,9 +87,15 @@ QLabel* Note(QWidget* parent, const char* text) {
     return label;
 }
 
+// Inside the option groups: the room a 800 x 600 screen leaves the pages is
+// small, and the style's default margins would make the tallest page scroll.
+const QMargins GroupMargins(8, 4, 8, 4);
+
 // An option page that scrolls when the window is too small for it (a large
 // font on a small screen), instead of cutting its controls off.
 QWidget* Scrolled(QWidget* page) {
+    // Narrow margins: at 800 x 600 the tallest page then needs no scrolling.
+    if (QLayout* layout = page->layout()) layout->setContentsMargins(6, 6, 6, 6);
     auto* area = new QScrollArea;
     area->setObjectName(page->objectName() + QLatin1String("Scroll"));
     area->setFrameShape(QFrame::NoFrame);
@@ -107,6 +113,7 @@ QGroupBox* RadioGroup(QWidget* parent, const char* name, const char* title,
                       QButtonGroup*& group) {
     auto* box = Named(new QGroupBox(QString::fromLatin1(title), parent), name, hint);
     auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(GroupMargins);
     group = new QButtonGroup(box);
     group->setObjectName(name);
     int id = 0;
@@ -402,6 +409,7 @@ QWidget* TForm1::BuildGeneralPage() {
     left->addLayout(formatRow);
     GroupBoxScope = Named(new QGroupBox(" Encoding Scope ", page), "GroupBoxScope");
     auto* scope = new QVBoxLayout(GroupBoxScope);
+    scope->setContentsMargins(GroupMargins);
     chkScopeVideo = Check(GroupBoxScope, "chkScopeVideo", "Encode Video", "Enables video encoding");
     chkScopeAudio = Check(GroupBoxScope, "chkScopeAudio", "Encode Audio", "Enables Audio Encoding");
     chkScopeMux = Check(GroupBoxScope, "chkScopeMux", "Multiplex Streams");
@@ -468,6 +476,7 @@ QWidget* TForm1::BuildVideoPage() {
     auto* right = new QVBoxLayout;
     GroupBoxVideoOptions = Named(new QGroupBox("Video Options", page), "GroupBoxVideoOptions");
     auto* options = new QVBoxLayout(GroupBoxVideoOptions);
+    options->setContentsMargins(GroupMargins);
     chkAnamorphic = Check(GroupBoxVideoOptions, "chkAnamorphic", "16:9 output",
                           "Enables 16:9 output for 16:9 movies. Only works in full resolution (DVD Standard)");
     ChkNR = Check(GroupBoxVideoOptions, "ChkNR", "Noise Reduction",
@@ -479,6 +488,7 @@ QWidget* TForm1::BuildVideoPage() {
     right->addWidget(chkAdvanced);
     GroupBoxVideoAdvanced = Named(new QGroupBox("Advanced Options", page), "GroupBoxVideoAdvanced");
     auto* advanced = new QGridLayout(GroupBoxVideoAdvanced);
+    advanced->setContentsMargins(GroupMargins);
     chkAutoField = Check(GroupBoxVideoAdvanced, "chkAutoField", "Auto Scan Fields",
                          "New added movies field information will be auto-scanned or loaded from Database.");
     chkReviewAvs = Check(GroupBoxVideoAdvanced, "chkReviewAvs", "Review Avs Scripts",
@@ -604,6 +614,7 @@ QWidget* TForm1::BuildAuthoringPage() {
     right->addWidget(ChkIso);
     GroupBoxMenus = Named(new QGroupBox(" Menus ", page), "GroupBoxMenus");
     auto* menus = new QVBoxLayout(GroupBoxMenus);
+    menus->setContentsMargins(GroupMargins);
     chkMenu = Check(GroupBoxMenus, "chkMenu", "Use KIVO Menu");
     btnEditMenu = Button(GroupBoxMenus, "btnEditMenu", "Edit Menu");
     menus->addWidget(chkMenu);

@@ -14,6 +14,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -114,6 +116,12 @@ TEST_P(AtFontSize, EveryPageShowsItsControlsWhole) {
             w.PageControl1->setCurrentIndex(p);
             QCoreApplication::processEvents();
             ExpectNothingCutOrCovered(w.PageControl1->currentWidget());
+            // At the normal font a 800 x 600 screen shows every page whole.
+            if (auto* area = qobject_cast<QScrollArea*>(w.PageControl1->currentWidget());
+                area && GetParam() == 0) {
+                EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "the page scrolls";
+                EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "the page scrolls";
+            }
             // Switching pages never moves the grid.
             if (gridHeight >= 0) {
                 EXPECT_EQ(w.StringGrid1->height(), gridHeight);
