@@ -379,6 +379,8 @@ void TForm1::BuildGridArea(QWidget* area) {
     ProgressBar1 = Named(new QProgressBar(area), "ProgressBar1");
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
+    // A plain bar: the percentage is not written on it.
+    ProgressBar1->setTextVisible(false);
     run->addWidget(btnEncode);
     run->addWidget(ProgressBar1, 1);
     btnWindow = Button(area, "btnWindow", "Window", "Changes encoder window minimized state");

@@ -197,6 +197,7 @@ TEST_F(MainWindow, PagesItemsRangesAndMasks) {
     EXPECT_EQ(w.Timer1->interval(), 500);
     EXPECT_FALSE(w.Timer1->isActive());
     EXPECT_EQ(w.ProgressBar1->maximum(), 100);
+    EXPECT_FALSE(w.ProgressBar1->isTextVisible());
 
     // Radio items in order.
     EXPECT_EQ(w.RadioAudioModeItems->button(0)->text(), "MP2");
