@@ -13,7 +13,7 @@
 // status checks.
 //
 //   build/bench/bench_console [megabytes]
-#include "foundation/executor.h"
+#include "foundation/process_runner.h"
 #include "platform/child_process.h"
 
 #include <fcntl.h>

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <string>
 
-#include "analysis/KIVOanalyze.h"
+#include "analysis/analysis_thread.h"
+#include "analysis/field_database.h"
+#include "analysis/field_scan.h"
 #include "support/fixtures.h"
 
 namespace fs = std::filesystem;

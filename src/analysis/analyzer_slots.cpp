@@ -7,13 +7,15 @@
 
 #include "foundation/log.h"
 #include "foundation/window_bridge.h"
-#include "jobs/kivoAvi.h"
+#include "jobs/movie_probe.h"
 #include "jobs/movie_list.h"
 #include "jobs/planner.h"
 #include "jobs/settings_records.h"
 #include "platform/paths.h"
 
 namespace kivo {
+
+int RunningAnalyzers = 0;
 
 namespace {
 

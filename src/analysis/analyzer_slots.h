@@ -10,12 +10,15 @@
 #include <string>
 #include <thread>
 
-#include "analysis/KIVOanalyze.h"
-#include "analysis/analyzer_count.h"
+#include "analysis/analysis_thread.h"
 
 namespace kivo {
 
 inline constexpr int AnalyzerSlotCount = 10;
+
+// Number of field-analysis threads running now; changed and read on the
+// user-interface thread only (control enabling, the exit question).
+extern int RunningAnalyzers;
 
 struct TThreadAnalyzeData {
     uint32_t threadId = 0;     // the analysis thread's number; 0 when free

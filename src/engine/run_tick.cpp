@@ -1,6 +1,7 @@
 #include "engine/run_tick.h"
 
-#include "foundation/KIVOaux.h"
+#include "foundation/text_helpers.h"
+#include "foundation/file_helpers.h"
 #include "foundation/log.h"
 #include "foundation/window_bridge.h"
 

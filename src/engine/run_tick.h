@@ -3,7 +3,7 @@
 // through, and the tick that runs one stage body every 500 ms on the
 // user-interface thread. The window's timer calls Timer1Timer; the stage
 // bodies are installed into the table (SetStageBody) by the stage modules.
-#include "foundation/executor.h"
+#include "foundation/process_runner.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "engine/tool_commands.h"
 
-#include "foundation/KIVOaux.h"
+#include "foundation/text_helpers.h"
 #include "jobs/movie_list.h"
 #include "jobs/planner.h"
 #include "jobs/settings_records.h"

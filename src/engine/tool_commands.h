@@ -3,7 +3,7 @@
 // control file (ECL), and the test whether a DGIndex project file can be
 // used as it is. Each builder returns only the arguments; the stage machine
 // puts the quoted tool path and a blank in front (ToolCommandLine).
-#include "jobs/kivoAvi.h"
+#include "jobs/movie_probe.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "jobs/movie_list.h"
 
-#include "foundation/KIVOaux.h"
+#include "foundation/text_helpers.h"
 #include "foundation/window_bridge.h"
 
 namespace kivo {

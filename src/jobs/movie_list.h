@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "jobs/kivoAvi.h"
+#include "jobs/movie_probe.h"
 
 namespace kivo {
 

@@ -1,6 +1,6 @@
 #include "jobs/movie_properties.h"
 
-#include "foundation/KIVOaux.h"
+#include "foundation/text_helpers.h"
 #include "jobs/movie_list.h"
 
 namespace kivo {

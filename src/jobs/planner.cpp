@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "foundation/KIVOaux.h"
+#include "foundation/text_helpers.h"
 #include "foundation/window_bridge.h"
 #include "jobs/settings_records.h"
 #include "platform/paths.h"

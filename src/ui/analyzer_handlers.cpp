@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "analysis/analyzer_slots.h"
-#include "ui/KIVOUnit1.h"
+#include "ui/main_window.h"
 
 namespace kivo {
 

@@ -3,9 +3,9 @@
 #include <clocale>
 
 #include "foundation/window_bridge.h"
-#include "ui/KIVOUnit1.h"
-#include "ui/KIVOtimedDialog.h"
-#include "ui/messageNoButton.h"
+#include "ui/main_window.h"
+#include "ui/timed_dialog.h"
+#include "ui/wait_box.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <thread>
 
-#include "analysis/KIVOanalyze.h"
+#include "analysis/analysis_thread.h"
+#include "analysis/field_database.h"
+#include "analysis/field_scan.h"
 #include "framesrv/scan_script.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "analysis/KIVOanalyze.h"
+#include "analysis/analysis_thread.h"
+#include "analysis/field_database.h"
+#include "analysis/field_scan.h"
 #include "platform/paths.h"
 #include "support/field_clips.h"
 #include "support/fixtures.h"

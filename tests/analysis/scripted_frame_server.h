@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "analysis/KIVOanalyze.h"
+#include "analysis/field_scan.h"
 #include "framesrv/scan_clip.h"
 #include "framesrv/scan_script.h"
 #include "platform/paths.h"

@@ -3,7 +3,7 @@
 // given the way it understands.
 #include "engine/run_tick.h"
 
-#include "foundation/KIVOaux.h"
+#include "foundation/file_helpers.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "foundation/KIVOaux.h"
-#include "foundation/filetest.h"
+#include "foundation/file_helpers.h"
+#include "foundation/required_files.h"
 #include "foundation/window_bridge.h"
 
 #include "support/fixtures.h"

@@ -1,4 +1,5 @@
-#include "foundation/KIVOaux.h"
+#include "foundation/png_writer.h"
+#include "foundation/vga_palette.h"
 
 #include "support/fixtures.h"
 
@@ -154,3 +155,15 @@ TEST(SaveImageAsPNG, SpumuxReadsTheFourBitPicture) {
 }
 
 }  // namespace
+
+TEST(VgaPalette, ExactEntriesMapToThemselvesAndOthersToTheNearest) {
+    const auto& palette = kivo::VgaPalette();
+    for (int i = 0; i < kivo::VgaColourCount; ++i)
+        EXPECT_EQ(kivo::NearestVgaIndex(palette[static_cast<size_t>(i)]), i) << i;
+    EXPECT_EQ(palette[9], qRgb(255, 0, 0));
+    EXPECT_EQ(palette[11], qRgb(255, 255, 0));
+    EXPECT_EQ(palette[12], qRgb(0, 0, 255));
+    EXPECT_EQ(kivo::NearestVgaIndex(qRgb(250, 10, 5)), 9);     // almost red
+    EXPECT_EQ(kivo::NearestVgaIndex(qRgb(0xB0, 0xB0, 0xB0)), 7);  // nearer silver than grey
+    EXPECT_EQ(kivo::NearestVgaIndex(qRgba(255, 255, 255, 0)), 15);  // alpha is not a colour
+}

@@ -1,4 +1,4 @@
-#include "foundation/KIVOaux.h"
+#include "foundation/system_helpers.h"
 #include "foundation/window_bridge.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"

@@ -1,4 +1,4 @@
-#include "foundation/KIVOaux.h"
+#include "foundation/text_helpers.h"
 
 #include <gtest/gtest.h>
 

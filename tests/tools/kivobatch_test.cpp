@@ -1,6 +1,6 @@
 // The batch interpreter, run the way the stage machine runs tmpbatch.bat:
 // through the process runner, as its child.
-#include "foundation/executor.h"
+#include "foundation/process_runner.h"
 
 #include "foundation/window_bridge.h"
 #include "platform/paths.h"

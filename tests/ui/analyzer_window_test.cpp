@@ -16,7 +16,7 @@
 #include "support/field_clips.h"
 #include "support/fixtures.h"
 #include "support/listed_movie.h"
-#include "ui/KIVOUnit1.h"
+#include "ui/main_window.h"
 
 namespace kivo {
 namespace {

@@ -26,11 +26,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "analysis/analyzer_count.h"
+#include "analysis/analyzer_slots.h"
 #include "foundation/log.h"
 #include "jobs/settings_records.h"
 #include "support/fixtures.h"
-#include "ui/KIVOUnit1.h"
+#include "ui/main_window.h"
 #include "ui/masked_edit.h"
 
 namespace {

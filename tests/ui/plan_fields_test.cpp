@@ -12,7 +12,7 @@
 #include "jobs/movie_list.h"
 #include "jobs/planner.h"
 #include "jobs/settings_records.h"
-#include "ui/KIVOUnit1.h"
+#include "ui/main_window.h"
 #include "ui/masked_edit.h"
 
 namespace {

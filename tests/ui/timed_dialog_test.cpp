@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ui/KIVOUnit1.h"
-#include "ui/KIVOtimedDialog.h"
+#include "ui/main_window.h"
+#include "ui/timed_dialog.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <QTimer>
 
 #include "foundation/window_bridge.h"
-#include "ui/KIVOUnit1.h"
-#include "ui/messageNoButton.h"
+#include "ui/main_window.h"
+#include "ui/wait_box.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 
 #include "jobs/settings_records.h"
 #include "support/fixtures.h"
-#include "ui/KIVOUnit1.h"
-#include "ui/KIVOtimedDialog.h"
-#include "ui/messageNoButton.h"
+#include "ui/main_window.h"
+#include "ui/timed_dialog.h"
+#include "ui/wait_box.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <string>
 
 #include "support/fixtures.h"
-#include "ui/KIVOUnit1.h"
+#include "ui/main_window.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "jobs/planner.h"
 #include "jobs/settings_records.h"
 #include "platform/pty_console.h"
-#include "ui/KIVOUnit1.h"
+#include "ui/main_window.h"
 #include "ui/console_window.h"
 #include "ui/masked_edit.h"
 

@@ -8,8 +8,8 @@
 #include <map>
 #include <tuple>
 
-#include "jobs/MediaInfoWrapper.h"
-#include "jobs/kivoAvi.h"
+#include "jobs/media_info.h"
+#include "jobs/movie_probe.h"
 #include "recording_window.h"
 #include "support/fixtures.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// messageNoButton.
 // The modeless please-wait box with a message and a ten-step bar, shown while
 // the program starts and while movies are loaded. One instance, created
 // hidden and reused.

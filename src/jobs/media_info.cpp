@@ -1,4 +1,4 @@
-#include "jobs/MediaInfoWrapper.h"
+#include "jobs/media_info.h"
 
 #include <clocale>
 #include <cstddef>

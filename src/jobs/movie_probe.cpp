@@ -1,4 +1,4 @@
-#include "jobs/kivoAvi.h"
+#include "jobs/movie_probe.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "foundation/window_bridge.h"
-#include "jobs/MediaInfoWrapper.h"
+#include "jobs/media_info.h"
 #include "platform/text_case.h"
 
 namespace kivo {

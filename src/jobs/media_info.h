@@ -1,4 +1,5 @@
 #pragma once
+// MediaInfoWrapper.
 // The movie-information library behind a handle: open a file, read one
 // property of one stream by parameter name, count streams, close; and the
 // parsers of the library's number texts.

@@ -1,4 +1,4 @@
-#include "foundation/executor.h"
+#include "foundation/process_runner.h"
 
 #include "foundation/window_bridge.h"
 #include "platform/paths.h"

@@ -1,13 +1,10 @@
 #pragma once
-// Field analysis: the scan that measures whether a movie is telecined,
-// interlaced and top field first; the field database kivo.db that keeps the
-// verdicts by a fingerprint of the movie's first bytes; and the analysis
-// thread that runs one job and reports to the main window.
+// KIVOanalyze: the analysis thread that runs one field-analysis job and
+// reports to the main window through WM_ANALYZER messages.
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
 
@@ -74,52 +71,12 @@ struct TThreadParams {
     std::string failureText;
 };
 
-// --- The scan ------------------------------------------------------------
-
-bool ScanMovie(TThreadParams& job);
-// False without writing when `frameCount` is 0 or the file cannot be created;
-// an error while writing raises std::ios_base::failure.
-bool WriteScanScript(const std::string& moviePath, uint32_t frameCount, const std::string& scriptPath,
-                     bool fieldOrderPass, const std::string& logPath);
-bool PullAllFrames(const std::string& scriptPath, TThreadParams& job);
-bool ParseCombLog(const std::string& logPath, bool& telecined, bool& interlaced);
-bool ParseFieldOrderLog(const std::string& logPath, bool& topFieldFirst);
-
-// The frame server as the scan sees it: a script opened as a clip whose
-// frames are requested one by one. The real one is the frame server's scan
-// clip; tests of the threads install a stand-in.
-class ScanFrames {
-public:
-    virtual ~ScanFrames() = default;
-    virtual uint32_t Length() = 0;
-    virtual bool GetFrame(uint32_t e) = 0;
-};
-class ScanFrameServer {
-public:
-    virtual ~ScanFrameServer() = default;
-    // nullptr with `errorCode` (one of the AVIERR_ codes) when the script
-    // cannot be opened.
-    virtual std::unique_ptr<ScanFrames> Open(const std::string& scriptPath, uint32_t& errorCode) = 0;
-};
-ScanFrameServer& CurrentScanFrameServer();
-// nullptr restores the real frame server.
-void SetScanFrameServer(ScanFrameServer* server);
-
-// The text shown when the script cannot be opened.
-std::string OpenFailureText(uint32_t errorCode, const std::string& scriptPath);
-
-// --- Field database and analysis thread ----------------------------------
+// Posts `code` for the job's analyzer slot to its window, when it has one.
+void PostAnalyzerCode(TThreadParams& job, int code);
 
 // Creates the three locks; called once at start-up before the first job.
 void InitAnalyzer();
 
 int AnalyzeThread(TThreadParams& job);
-uint32_t MovieFingerprint(const std::string& moviePath);
-bool LookupFieldDatabase(uint32_t fingerprint, bool& telecined, bool& interlaced, bool& topFieldFirst);
-bool StoreFieldDatabase(uint32_t fingerprint, bool telecined, bool interlaced, bool topFieldFirst);
-// "T"/"N", "I"/"P", then "-" when progressive, else "T"/"B".
-std::string FieldCode(bool telecined, bool interlaced, bool topFieldFirst);
-// The program folder's kivo.db.
-std::string FieldDatabasePath();
 
 }  // namespace kivo

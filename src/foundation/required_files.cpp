@@ -1,6 +1,7 @@
-#include "foundation/filetest.h"
+#include "foundation/required_files.h"
 
-#include "foundation/KIVOaux.h"
+#include "foundation/text_helpers.h"
+#include "foundation/file_helpers.h"
 #include "foundation/window_bridge.h"
 #include "platform/text_case.h"
 

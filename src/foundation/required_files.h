@@ -1,4 +1,5 @@
 #pragma once
+// filetest.
 // The required-file list: the checks before start-up and before a run
 // collect the files that are missing and report them in one warning box.
 #include <string>

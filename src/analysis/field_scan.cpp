@@ -1,30 +1,24 @@
-#include "analysis/KIVOanalyze.h"
+#include "analysis/field_scan.h"
 
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ios>
+#include <mutex>
 #include <set>
 #include <vector>
 
 #include "framesrv/scan_clip.h"
 #include "framesrv/scan_script.h"
-#include "platform/ini_file.h"
 #include "platform/paths.h"
 
 namespace kivo {
 
 namespace {
 
-// No code holds two of these at once.
-std::mutex DatabaseLock;     // every opening, read and write of kivo.db
-std::mutex FingerprintLock;  // one movie's beginning read at a time
-std::mutex AviFileLock;      // the frame server's clip calls
-
-const char* const kDatabaseSection = "kivo_db";
+std::mutex AviFileLock;  // the frame server's clip calls
 
 // --- the real frame server -----------------------------------------------
 
@@ -98,34 +92,7 @@ std::string StemOf(const std::string& path) {
     return name;
 }
 
-void Post(TThreadParams& job, int code) {
-    if (job.notifyWindow) job.notifyWindow->PostAnalyzerMessage(code, job.analyzerSlot);
-}
-
 }  // namespace
-
-// --- mailbox ---------------------------------------------------------------
-
-void AnalyzerMailbox::PostAnalyzerMessage(int code, int analyzerSlot) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(AnalyzerMessage{WM_ANALYZER, code, analyzerSlot});
-    // Called under the lock: once SetWakeUp has replaced the call, no post is
-    // still inside the old one, so whatever it reaches may go away.
-    if (wakeUp_) wakeUp_();
-}
-
-bool AnalyzerMailbox::Take(AnalyzerMessage& message) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (queue_.empty()) return false;
-    message = queue_.front();
-    queue_.pop_front();
-    return true;
-}
-
-void AnalyzerMailbox::SetWakeUp(std::function<void()> wakeUp) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    wakeUp_ = std::move(wakeUp);
-}
 
 // --- scan ------------------------------------------------------------------
 
@@ -183,13 +150,13 @@ bool PullAllFrames(const std::string& scriptPath, TThreadParams& job) {
         length = frames->Length();
     }
     job.progress = 0;
-    Post(job, AnalyzerProgress);
+    PostAnalyzerCode(job, AnalyzerProgress);
     for (uint32_t e = 0; e < length; ++e) {
         if (job.abort) return false;
         const uint32_t p = static_cast<uint32_t>(static_cast<uint64_t>(e) * 100 / length);
         if (p % 5 == 0 && p < 100) {
             job.progress = static_cast<int>(p);
-            Post(job, AnalyzerProgress);
+            PostAnalyzerCode(job, AnalyzerProgress);
         }
         bool delivered = false;
         {
@@ -311,101 +278,6 @@ bool ScanMovie(TThreadParams& job) {
     if (!ParseFieldOrderLog(log, job.topFieldFirst)) return false;
     RemoveFile(log);
     return true;
-}
-
-// --- field database and thread ----------------------------------------------
-
-void InitAnalyzer() {
-    // The three locks are objects of static lifetime, alive before the first
-    // job and until the process ends; nothing else needs preparing.
-}
-
-std::string FieldDatabasePath() { return ProgramFolder() + "kivo.db"; }
-
-std::string FieldCode(bool telecined, bool interlaced, bool topFieldFirst) {
-    std::string code;
-    code += telecined ? 'T' : 'N';
-    code += interlaced ? 'I' : 'P';
-    code += !interlaced ? '-' : (topFieldFirst ? 'T' : 'B');
-    return code;
-}
-
-uint32_t MovieFingerprint(const std::string& moviePath) {
-    std::ifstream in(moviePath, std::ios::binary);
-    if (!in) return 0;
-    std::lock_guard<std::mutex> lock(FingerprintLock);
-    // Word indexes 0, 3, ..., 330: the words of the first 1324 bytes at a
-    // step of 332 div 100; a word cut off by the end of the file is not read.
-    uint32_t fingerprint = 0;
-    for (int index = 0; index < 332; index += 3) {
-        unsigned char bytes[4];
-        in.seekg(static_cast<std::streamoff>(index) * 4);
-        if (!in.read(reinterpret_cast<char*>(bytes), 4)) break;
-        fingerprint ^= static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                       static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-    }
-    in.close();  // still under the lock: the read ends with the file closed
-    return fingerprint;
-}
-
-bool LookupFieldDatabase(uint32_t fingerprint, bool& telecined, bool& interlaced, bool& topFieldFirst) {
-    std::lock_guard<std::mutex> lock(DatabaseLock);
-    const std::string value =
-        IniFile(FieldDatabasePath()).ReadString(kDatabaseSection, std::to_string(fingerprint), "---");
-    // A value cut short is no verdict: the movie is scanned and the entry mended.
-    if (value == "---" || value.size() < 3) return false;
-    telecined = value[0] == 'T';
-    interlaced = value[1] == 'I';
-    topFieldFirst = value[2] == 'T';
-    return true;
-}
-
-bool StoreFieldDatabase(uint32_t fingerprint, bool telecined, bool interlaced, bool topFieldFirst) {
-    std::lock_guard<std::mutex> lock(DatabaseLock);
-    IniFile(FieldDatabasePath())
-        .WriteString(kDatabaseSection, std::to_string(fingerprint), FieldCode(telecined, interlaced, topFieldFirst));
-    return true;
-}
-
-int AnalyzeThread(TThreadParams& job) {
-    job.failed = false;
-    job.telecined = false;
-    job.interlaced = false;
-    job.topFieldFirst = true;
-    job.failureText.clear();
-    int exitCode = 1;
-    const uint32_t fingerprint = MovieFingerprint(job.moviePath);
-    if (job.movieSlot > 0) {
-        bool found = false;
-        if (job.useDatabase) {
-            try {
-                found = LookupFieldDatabase(fingerprint, job.telecined, job.interlaced, job.topFieldFirst);
-            } catch (const std::exception&) {
-                found = false;
-            }
-        }
-        if (!found) {
-            bool ok = false;
-            try {
-                ok = ScanMovie(job);
-            } catch (const std::exception&) {
-                ok = false;
-            }
-            if (ok) {
-                try {
-                    StoreFieldDatabase(fingerprint, job.telecined, job.interlaced, job.topFieldFirst);
-                } catch (const std::exception&) {
-                    // The database stays as it was; the verdict still stands.
-                }
-            } else if (!job.abort) {
-                Post(job, AnalyzerFailed);
-            }
-            job.failed = !ok;
-            if (!ok) exitCode = 0;
-        }
-    }
-    Post(job, AnalyzerFinished);
-    return exitCode;
 }
 
 }  // namespace kivo

@@ -1,4 +1,5 @@
 #pragma once
+// kivoAvi.
 // The movie probe: a movie file (or an external audio file) turned into the
 // media description every other part of the job model and the conversion
 // engine works from.

@@ -1,4 +1,4 @@
-#include "ui/KIVOUnit1.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,16 +35,16 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "analysis/analyzer_count.h"
+#include "analysis/analyzer_slots.h"
 #include "analysis/analyzer_slots.h"
 #include "engine/run_tick.h"
 #include "jobs/movie_list.h"
 #include "jobs/planner.h"
 #include "jobs/settings_records.h"
-#include "ui/KIVOtimedDialog.h"
+#include "ui/timed_dialog.h"
 #include "ui/console_window.h"
 #include "ui/masked_edit.h"
-#include "ui/messageNoButton.h"
+#include "ui/wait_box.h"
 #include "ui/ui_text.h"
 
 namespace kivo {

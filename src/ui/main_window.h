@@ -1,4 +1,5 @@
 #pragma once
+// KIVOUnit1 (TForm1).
 // The main window: the movie grid with the list and field-status buttons, the
 // plan fields, "Encode" with the progress bar, and the six pages (five option
 // pages and the output log). The window is the core's WindowBridge.

@@ -1,4 +1,5 @@
 #pragma once
+// KIVOtimedDialog.
 // The timed confirmation: an OK/Cancel question with a countdown that answers
 // itself with a default when the countdown runs out, so that an unattended
 // run never stops at a question. One instance, created hidden and reused.

@@ -1,4 +1,5 @@
 #pragma once
+// executor (TExecute).
 // The process runner: starts the external tools one at a time with their
 // output on the program's one shared console, tells when a tool has ended,
 // terminates it, and reads error lines and progress back from the console's

@@ -1,4 +1,4 @@
-#include "ui/messageNoButton.h"
+#include "ui/wait_box.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

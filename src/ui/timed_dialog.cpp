@@ -1,4 +1,4 @@
-#include "ui/KIVOtimedDialog.h"
+#include "ui/timed_dialog.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,0 +1,44 @@
+#pragma once
+// KIVOanalyze: the field scan, which measures from generated scan scripts
+// whether a movie is telecined, interlaced and top field first.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "analysis/analysis_thread.h"
+
+namespace kivo {
+
+bool ScanMovie(TThreadParams& job);
+// False without writing when `frameCount` is 0 or the file cannot be created;
+// an error while writing raises std::ios_base::failure.
+bool WriteScanScript(const std::string& moviePath, uint32_t frameCount, const std::string& scriptPath,
+                     bool fieldOrderPass, const std::string& logPath);
+bool PullAllFrames(const std::string& scriptPath, TThreadParams& job);
+bool ParseCombLog(const std::string& logPath, bool& telecined, bool& interlaced);
+bool ParseFieldOrderLog(const std::string& logPath, bool& topFieldFirst);
+
+// The frame server as the scan sees it: a script opened as a clip whose
+// frames are requested one by one. The real one is the frame server's scan
+// clip; tests of the threads install a stand-in.
+class ScanFrames {
+public:
+    virtual ~ScanFrames() = default;
+    virtual uint32_t Length() = 0;
+    virtual bool GetFrame(uint32_t e) = 0;
+};
+class ScanFrameServer {
+public:
+    virtual ~ScanFrameServer() = default;
+    // nullptr with `errorCode` (one of the AVIERR_ codes) when the script
+    // cannot be opened.
+    virtual std::unique_ptr<ScanFrames> Open(const std::string& scriptPath, uint32_t& errorCode) = 0;
+};
+ScanFrameServer& CurrentScanFrameServer();
+// nullptr restores the real frame server.
+void SetScanFrameServer(ScanFrameServer* server);
+
+// The text shown when the script cannot be opened.
+std::string OpenFailureText(uint32_t errorCode, const std::string& scriptPath);
+
+}  // namespace kivo

@@ -1,0 +1,138 @@
+#include "foundation/file_helpers.h"
+
+#include "foundation/text_helpers.h"
+#include "foundation/window_bridge.h"
+#include "platform/paths.h"
+#include "platform/text_case.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <vector>
+
+namespace kivo {
+
+namespace fs = std::filesystem;
+
+
+
+namespace {
+
+std::string WithoutTrailingDelim(std::string folder) {
+    while (folder.size() > 1 && folder.back() == PathDelim) folder.pop_back();
+    return folder;
+}
+
+// Names of the entries directly inside the folder, in name order.
+std::vector<std::string> EntryNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// "name T<hex>" then a blank or "." ..., ending in an audio extension: the
+// demultiplexer's names, and nothing the user may have put beside them.
+bool IsDemuxedAudioName(const std::string& entry, const std::string& name) {
+    static const char* const audioExts[] = {".ac3", ".mpa", ".mp2", ".mp3", ".wav", ".dts"};
+    if (entry.size() < name.size() + 3 || !StartsWithNoCase(entry, name)) return false;
+    size_t i = name.size();
+    if (entry[i] != ' ' || (entry[i + 1] != 'T' && entry[i + 1] != 't')) return false;
+    i += 2;
+    const size_t digits = i;
+    while (i < entry.size() && std::isxdigit(static_cast<unsigned char>(entry[i]))) ++i;
+    if (i == digits || i == entry.size() || (entry[i] != ' ' && entry[i] != '.')) return false;
+    const size_t dot = entry.rfind('.');
+    if (dot == std::string::npos || dot < i) return false;
+    const std::string ext = entry.substr(dot);
+    return std::any_of(std::begin(audioExts), std::end(audioExts),
+                       [&](const char* a) { return SameTextNoCase(ext, a); });
+}
+
+void DeleteQuietly(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+}
+
+}  // namespace
+
+bool FolderExists(const std::string& folder) {
+    if (folder.empty()) return false;
+    std::error_code ec;
+    return fs::is_directory(folder, ec);
+}
+
+void ClearFolder(const std::string& folder) {
+    // An empty path or the root would empty a folder the run never made.
+    if (folder.empty()) return;
+    std::error_code ec;
+    const fs::path real = fs::canonical(folder, ec);
+    if (ec || real == real.root_path()) return;
+    const std::string dir = WithoutTrailingDelim(folder) + PathDelimText;
+    for (const auto& name : EntryNames(folder)) DeleteQuietly(dir + name);
+}
+
+std::string FindDemuxedAudio(const std::string& outputFolder, const std::string& moviePath) {
+    const std::string name = ChangeFileExt(ExtractFileName(moviePath), "");
+    for (const auto& entry : EntryNames(outputFolder.empty() ? "." : outputFolder)) {
+        if (!IsDemuxedAudioName(entry, name)) continue;
+        struct stat st;
+        const std::string path = outputFolder + entry;
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
+    }
+    return {};
+}
+
+void DeleteWorkFiles(const std::string& outputFolder, const std::string& moviePath,
+                     bool alsoIntermediates) {
+    const auto work = [&](const char* suffix) { return WorkFileName(outputFolder, moviePath, suffix); };
+    // The cleaned subtitles under the spelling their writer gives them.
+    for (const char* suffix : {".AVS", "_AUDIO.AVS", ".ECL", ".VAF", ".XML", ".srt", ".stl"})
+        DeleteQuietly(work(suffix));
+    // A movie named only by its extension would name the output folder itself.
+    if (!ChangeFileExt(ExtractFileName(moviePath), "").empty()) {
+        const std::string pictures = work("");
+        ClearFolder(pictures);
+        ::rmdir(pictures.c_str());
+    }
+    if (!alsoIntermediates) return;
+    for (const char* suffix : {".D2V", ".MPG", "_SUBS.MPG"}) DeleteQuietly(work(suffix));
+    if (const std::string audio = FindDemuxedAudio(outputFolder, moviePath); !audio.empty())
+        DeleteQuietly(audio);
+}
+
+int32_t FileSizeKB(const std::string& path) {
+    FILE* f = std::fopen(ResolveNoCase(path).c_str(), "rb");
+    if (!f) return 0;
+    struct stat st;
+    const bool ok = ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    std::fclose(f);
+    if (!ok) return 0;
+    return static_cast<int32_t>(std::min<int64_t>(st.st_size / 1024, INT32_MAX));
+}
+
+int32_t FolderSizeKB(const std::string& folder) {
+    const std::string dir = WithoutTrailingDelim(folder) + PathDelimText;
+    int64_t total = 0;
+    for (const auto& name : EntryNames(folder)) total += FileSizeKB(dir + name);
+    return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+}
+
+bool FileExistsNoCase(const std::string& path) {
+    const auto found = FindFileNoCase(path);
+    std::error_code ec;
+    return found && !fs::is_directory(*found, ec);
+}
+
+bool CheckFileExists(const std::string& path, const std::string& message) {
+    if (FileExistsNoCase(path)) return true;
+    Window().ShowMessage(MsgType::Error, message + "\n\r(" + ExtractFileName(path) + ")", MsgButtons::Ok);
+    return false;
+}
+
+}  // namespace kivo

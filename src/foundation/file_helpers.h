@@ -1,0 +1,37 @@
+#pragma once
+// KIVOaux: file and folder helpers: sizes, existence, clearing, a movie's work files.
+#include <cstdint>
+#include <string>
+
+namespace kivo {
+
+
+
+// The folder exists (a folder path, with or without a trailing PathDelim).
+bool FolderExists(const std::string& folder);
+// Deletes every file directly inside the folder; subfolders stay with their
+// contents. Refuses "" and the root folder. Quiet on every failure.
+void ClearFolder(const std::string& folder);
+// Output folder + the first file (in name order) that the demultiplexer wrote
+// for the movie: the movie's name, " T", its hexadecimal track id, then a
+// blank or "." and an audio extension (.ac3 .mpa .mp2 .mp3 .wav .dts, any
+// case); "" when there is none.
+std::string FindDemuxedAudio(const std::string& outputFolder, const std::string& moviePath);
+// Deletes the movie's work files in the output folder (scripts, control
+// files, cleaned subtitles, the subtitle picture folder) and, with
+// `alsoIntermediates`, its index file, program streams and demultiplexed
+// audio. Quiet on every failure.
+void DeleteWorkFiles(const std::string& outputFolder, const std::string& moviePath,
+                     bool alsoIntermediates);
+// Size in whole KB of 1024 bytes; 0 when the file cannot be opened. The
+// name is looked up without regard to letter case when not found as given.
+int32_t FileSizeKB(const std::string& path);
+// Sum of FileSizeKB over the files directly inside the folder (not recursive).
+int32_t FolderSizeKB(const std::string& folder);
+// A file (not a folder) of that name exists, letter case aside.
+bool FileExistsNoCase(const std::string& path);
+// True when the file exists; otherwise an error box with the message, "\n\r",
+// and the file name in brackets, and false.
+bool CheckFileExists(const std::string& path, const std::string& message);
+
+}  // namespace kivo
