@@ -1,12 +1,18 @@
 #pragma once
+// KIVOUnit1: the window as the core sees it.
 // The one interface through which the core (everything outside src/ui) talks
-// to the main window: the on-screen log, message boxes and questions, the
-// progress bar, control enabling, the folder browser. The core never includes
-// Qt Widgets; the window implements this, and tests install a recorder.
+// to the main window, by role: the questions it asks the user, the notices of
+// what changed, and the console and run-timer services. The core never
+// includes Qt Widgets; the window implements all three as one WindowBridge,
+// and tests install a recorder.
 //
-// Every call is made on the user-interface thread. Worker threads hand their
-// results to that thread first.
+// Every call is made on the user-interface thread, but for the console calls
+// (see ConsoleServices). Worker threads hand their results to that thread first.
+//
+// The bodies here are the headless window's: they show nothing and answer
+// every question the way that lets a run go on.
 #include <string>
+#include <vector>
 
 namespace kivo {
 
@@ -14,13 +20,11 @@ enum class MsgType { Error, Warning, Information, Confirmation };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
 
-class WindowBridge {
+// What the core asks the user: message boxes, the timed question, the folder
+// and file dialogs, and the please-wait box.
+class UserQuestions {
 public:
-    virtual ~WindowBridge() = default;
-
-    // One finished line for the "Output Log" page (the log file is written
-    // by LogLine, not here).
-    virtual void AppendLogLine(const std::string& line) { (void)line; }
+    virtual ~UserQuestions() = default;
 
     // A modal message box; returns the button pressed.
     virtual MsgResult ShowMessage(MsgType type, const std::string& text, MsgButtons buttons) {
@@ -28,30 +32,6 @@ public:
         return buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? MsgResult::Yes
                                                                                  : MsgResult::Ok;
     }
-
-    // The progress bar, 0 to 100.
-    virtual void SetProgress(int percent) { (void)percent; }
-
-    // Controls for the idle (true) or the running (false) state.
-    virtual void EnableControls(bool idle) { (void)idle; }
-
-    // The folder browser: returns the chosen folder, or "" when cancelled.
-    virtual std::string BrowseForFolder(const std::string& title, const std::string& startFolder) {
-        (void)title; (void)startFolder;
-        return {};
-    }
-
-    // Lets the window repaint and handle input while the caller keeps the
-    // user-interface thread busy.
-    virtual void ProcessEvents() {}
-
-    // The modeless please-wait box with a ten-step bar: a position outside
-    // 0..10 resets and greys the bar. A box already shown takes the new texts.
-    virtual void ShowWaitMessage(const std::string& caption, const std::string& text, int position,
-                                 bool showCancel) {
-        (void)caption; (void)text; (void)position; (void)showCancel;
-    }
-    virtual void CloseWaitMessage() {}
 
     // An OK/Cancel question that answers itself with defaultResult (1 OK,
     // 2 Cancel) once `seconds` have run out; returns 1 or 2. Without a
@@ -63,6 +43,51 @@ public:
         return defaultResult == 1 ? 1 : 2;
     }
 
+    // The folder browser: returns the chosen folder, or "" when cancelled.
+    virtual std::string BrowseForFolder(const std::string& title, const std::string& startFolder) {
+        (void)title; (void)startFolder;
+        return {};
+    }
+
+    // The file-open dialog. Each filter is one "Text (*.ext *.EXT)" entry,
+    // the first one selected. Returns the chosen paths (one unless
+    // multiSelect), none when cancelled.
+    virtual std::vector<std::string> OpenFileDialog(const std::string& title, const std::string& startFolder,
+                                                    const std::vector<std::string>& filters, bool multiSelect) {
+        (void)title; (void)startFolder; (void)filters; (void)multiSelect;
+        return {};
+    }
+
+    // The file-save dialog, opened on startPath (a folder, or a folder and a
+    // file name); filters as for OpenFileDialog. Returns the path, or "" when
+    // cancelled.
+    virtual std::string SaveFileDialog(const std::string& title, const std::string& startPath,
+                                       const std::vector<std::string>& filters) {
+        (void)title; (void)startPath; (void)filters;
+        return {};
+    }
+
+    // The modeless please-wait box with a ten-step bar: a position outside
+    // 0..10 resets and greys the bar. A box already shown takes the new texts.
+    virtual void ShowWaitMessage(const std::string& caption, const std::string& text, int position,
+                                 bool showCancel) {
+        (void)caption; (void)text; (void)position; (void)showCancel;
+    }
+    virtual void CloseWaitMessage() {}
+};
+
+// What the core tells the window that changed, so that it shows it.
+class ChangeNotices {
+public:
+    virtual ~ChangeNotices() = default;
+
+    // One finished line for the "Output Log" page (the log file is written
+    // by LogLine, not here).
+    virtual void AppendLogLine(const std::string& line) { (void)line; }
+
+    // The progress bar, 0 to 100.
+    virtual void SetProgress(int percent) { (void)percent; }
+
     // The texts of the movie grid (Movies().grid) changed; row -1 means all rows.
     virtual void MovieGridChanged(int row) { (void)row; }
 
@@ -70,12 +95,25 @@ public:
     // planned bitrate and its warning colour (PlanView()).
     virtual void PlanChanged() {}
 
+    // Controls for the idle (true) or the running (false) state.
+    virtual void EnableControls(bool idle) { (void)idle; }
+
     // The five field-status buttons ("Reload", "Rescan", "T/N", "I/P",
     // "T/B"): off while field analyses run, on again when the last one ends.
     virtual void EnableFieldStatusButtons(bool enabled) { (void)enabled; }
 
+    // Lets the window repaint and handle input while the caller keeps the
+    // user-interface thread busy.
+    virtual void ProcessEvents() {}
+};
+
+// The console window and the run's timer.
+class ConsoleServices {
+public:
+    virtual ~ConsoleServices() = default;
+
     // The "KIVO Console" window that shows the shared console's screen
-    // (platform/pty_console.h). Unlike the calls above, HideConsole also
+    // (platform/pty_console.h). Unlike every other call, HideConsole also
     // comes from the process runner's controller thread when a tool ends; a
     // window that hands it to its own thread must hand ShowConsole and
     // MinimizeConsole over the same way, so the calls keep their order.
@@ -86,6 +124,9 @@ public:
     // The 500 ms run timer whose ticks call kivo::Timer1Timer (engine/run_tick.h).
     virtual void EnableRunTimer(bool on) { (void)on; }
 };
+
+// The whole window: what the core installs and reaches through Window().
+class WindowBridge : public UserQuestions, public ChangeNotices, public ConsoleServices {};
 
 // The window the core talks to. Until one is installed, a silent window
 // that answers every box with its first button.

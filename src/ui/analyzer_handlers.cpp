@@ -34,7 +34,9 @@ void TForm1::ConnectAnalyzers() {
 }
 
 void TForm1::EnableFieldStatusButtons(bool enabled) {
-    for (QPushButton* b : {btnReload, btnRescan, btnChgIVTC, btnChgInterlaced, btnChgOrder}) b->setEnabled(enabled);
+    for (QPushButton* b : {video.btnReload, video.btnRescan, movieGrid.btnChgIVTC, movieGrid.btnChgInterlaced,
+                           movieGrid.btnChgOrder})
+        b->setEnabled(enabled);
 }
 
 void TForm1::btnRescanClick() { kivo::btnRescanClick(); }

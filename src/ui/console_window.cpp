@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/pty_console.h"
-#include "ui/ui_text.h"
+#include "ui/control_helpers.h"
 
 namespace kivo {
 

@@ -4,37 +4,34 @@
 // plan fields, "Encode" with the progress bar, and the six pages (five option
 // pages and the output log). The window is the core's WindowBridge.
 //
+// The frame (main_window.cpp) builds the areas in order, switches the
+// controls between idle and running, and answers the core's calls; each page
+// or area has its own file with its build, its connections and its handlers
+// (general_page.cpp, video_page.cpp, audio_page.cpp, subtitles_page.cpp,
+// authoring_page.cpp, log_page.cpp, movie_grid.cpp, analyzer_handlers.cpp).
+// The page's controls are in its struct (main_window_controls.h).
+//
 // Controls carry their system names as object names. Check boxes and radio
 // groups run their handler whenever their state changes, also when code sets
 // them; a drop-down list runs its change handler only when the user picks an
 // item. Every control change is written to Options() first, so a handler
 // always reads the options as the controls show them.
 #include <QWidget>
-#include <array>
 #include <string>
+#include <vector>
 
 #include "foundation/window_bridge.h"
+#include "ui/main_window_controls.h"
 
-class QAction;
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
+class QAbstractButton;
 class QProgressBar;
-class QPushButton;
-class QSpinBox;
-class QTableWidget;
 class QTabWidget;
 class QTimer;
-class QToolButton;
+class QVBoxLayout;
 
 namespace kivo {
 
-class DigitsEdit;
+struct RunOptions;
 class TConsoleWindow;
 
 class TForm1 : public QWidget, public WindowBridge {
@@ -60,136 +57,66 @@ public:
     // Whether a right click on the grid opens its pop-up menu.
     bool GridPopupEnabled() const;
 
-    // WindowBridge.
-    void AppendLogLine(const std::string& line) override;
+    // WindowBridge: questions to the user.
     MsgResult ShowMessage(MsgType type, const std::string& text, MsgButtons buttons) override;
-    void SetProgress(int percent) override;
+    int TimedConfirm(const std::string& message, int seconds, bool okButton, bool cancelButton,
+                     int defaultResult) override;
     std::string BrowseForFolder(const std::string& title, const std::string& startFolder) override;
-    void ProcessEvents() override;
+    std::vector<std::string> OpenFileDialog(const std::string& title, const std::string& startFolder,
+                                            const std::vector<std::string>& filters, bool multiSelect) override;
+    std::string SaveFileDialog(const std::string& title, const std::string& startPath,
+                               const std::vector<std::string>& filters) override;
     void ShowWaitMessage(const std::string& caption, const std::string& text, int position,
                          bool showCancel) override;
     void CloseWaitMessage() override;
-    int TimedConfirm(const std::string& message, int seconds, bool okButton, bool cancelButton,
-                     int defaultResult) override;
+    // WindowBridge: change notices.
+    void AppendLogLine(const std::string& line) override;
+    void SetProgress(int percent) override;
     void MovieGridChanged(int row) override;
     void PlanChanged() override;
     void EnableFieldStatusButtons(bool enabled) override;
-    // The console calls may come from the process runner's controller
-    // thread; all three are handed to the window's thread in their order.
+    void ProcessEvents() override;
+    // WindowBridge: the console and the run timer. The console calls may come
+    // from the process runner's controller thread; all three are handed to
+    // the window's thread in their order.
     void ShowConsole() override;
     void MinimizeConsole() override;
     void HideConsole() override;
     void EnableRunTimer(bool on) override;
 
-    // Above the pages.
-    QTableWidget* StringGrid1;
-    QMenu* PopupMenu1;
-    QAction* popUpAdd;
-    QAction* popUpRemove;
-    QAction* popUpAudio;
-    QAction* N2;
-    QAction* popUpTop;
-    QAction* popUpUp;
-    QAction* popUpDown;
-    QAction* popUpBottom;
-    QAction* N1;
-    QAction* popUpProperties;
-    QPushButton* btnAdd;
-    QPushButton* btnRemove;
-    QToolButton* btnUp;
-    QToolButton* btnDown;
-    QToolButton* btnAudio;
-    QPushButton* btnChgIVTC;
-    QPushButton* btnChgInterlaced;
-    QPushButton* btnChgOrder;
-    DigitsEdit* editSpace;
-    QPushButton* btnDefaultSpace;
-    QLineEdit* EditTime;
-    DigitsEdit* editBitRate;
-    QPushButton* btnEncode;
-    QProgressBar* ProgressBar1;
-    QPushButton* btnWindow;
-    QPushButton* btnHelp;
-    QTabWidget* PageControl1;
+    // The areas' controls.
+    MovieGridControls movieGrid;
+    GeneralPageControls general;
+    VideoPageControls video;
+    AudioPageControls audio;
+    SubtitlesPageControls subtitles;
+    AuthoringPageControls authoring;
+    LogPageControls logPage;
+
+    // The frame's own: the run row below the plan fields, and the pages.
+    QPushButton* btnEncode = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* btnWindow = nullptr;
+    QPushButton* btnHelp = nullptr;
+    QTabWidget* PageControl1 = nullptr;
     // The run's 500 ms tick; stopped until a run starts.
-    QTimer* Timer1;
-
-    // General Config.
-    QLineEdit* EditOutput1;
-    QComboBox* ComboFormat;
-    QGroupBox* GroupBoxScope;
-    QCheckBox* chkScopeVideo;
-    QCheckBox* chkScopeAudio;
-    QCheckBox* chkScopeMux;
-    QCheckBox* chkScopeAuthor;
-    QPushButton* BtnSave;
-    QPushButton* BtnLoad;
-    QPushButton* btnAdvCfg;
-    QCheckBox* ChkAutoLst;
-    QCheckBox* ChkMonitor;
-    QCheckBox* chkDelTmp;
-    QCheckBox* chkShutdown;
-
-    // Video Config.
-    QComboBox* EditEncoder;
-    QLineEdit* EditVideo;
-    QComboBox* EditVres;
-    QSpinBox* ComboVbrPasses;
-    QGroupBox* RadioResize;
-    QButtonGroup* RadioResizeItems;
-    QGroupBox* GroupBoxVideoOptions;
-    QCheckBox* chkAnamorphic;
-    QCheckBox* ChkNR;
-    QCheckBox* chkAdvanced;
-    QGroupBox* GroupBoxVideoAdvanced;
-    QCheckBox* chkAutoField;
-    QCheckBox* chkReviewAvs;
-    QCheckBox* chkForce;
-    QPushButton* btnRescan;
-    QPushButton* btnReload;
-
-    // Audio Config.
-    QGroupBox* RadioAudioMode;
-    QButtonGroup* RadioAudioModeItems;
-    QCheckBox* chkAutoGain;
-    DigitsEdit* editAudioGain;
-    QComboBox* EditAudioBitrate;
-
-    // Subtitles.
-    QGroupBox* RadioSubsType;
-    QButtonGroup* RadioSubsTypeItems;
-    QCheckBox* chkHQSubs;
-    DigitsEdit* editSubMargin;
-    QPushButton* btnFont;
-    QLabel* lblFont;
-
-    // DVD Authoring.
-    DigitsEdit* editChapters;
-    QComboBox* ComboAudioLang;
-    QComboBox* ComboSubLang;
-    QCheckBox* chkDvdJoin;
-    QCheckBox* chkDvdFade;
-    QCheckBox* ChkIso;
-    QGroupBox* GroupBoxMenus;
-    QCheckBox* chkMenu;
-    QPushButton* btnEditMenu;
-
-    // Output Log.
-    QWidget* Tab_Log;
-    QPlainTextEdit* Memo1;
-
+    QTimer* Timer1 = nullptr;
     // The console window of the process runner.
-    TConsoleWindow* ConsoleWindow;
+    TConsoleWindow* ConsoleWindow = nullptr;
 
 public Q_SLOTS:
-    // The handlers of the controls. Each belongs to the part of the system
-    // it serves; the empty ones are filled in there.
+    // The handlers of the controls, by the file of their area. Each belongs
+    // to the part of the system it serves; the empty ones are filled in there.
+
+    // general_page.cpp
     virtual void ComboFormatChange() {}
     virtual void chkScopeAuthorClick() {}
     virtual void BtnSaveClick() {}
     virtual void BtnLoadClick() {}
     virtual void btnAdvCfgClick() {}
     virtual void ChkMonitorClick() {}
+
+    // video_page.cpp (Rescan and Reload: analyzer_handlers.cpp)
     virtual void EditEncoderChange() {}
     virtual void EditVresChange() {}
     virtual void ComboVbrPassesChange() {}
@@ -200,16 +127,22 @@ public Q_SLOTS:
     virtual void chkForceClick() {}
     virtual void btnRescanClick();
     virtual void btnReloadClick();
+
+    // audio_page.cpp
     virtual void RadioAudioModeClick() {}
     virtual void chkAutoGainClick() {}
     virtual void editAudioGainExit() {}
-    virtual void updateTimeBitrate();
+
+    // subtitles_page.cpp
     virtual void RadioSubsTypeClick() {}
     virtual void chkHQSubsClick() {}
     virtual void btnFontClick() {}
+
+    // authoring_page.cpp
     virtual void chkDvdJoinClick() {}
     virtual void btnEditMenuClick() {}
-    virtual void btnWindowClick() {}
+
+    // movie_grid.cpp (the field-status overrides: analyzer_handlers.cpp)
     virtual void btnAddClick() {}
     virtual void btnRemoveClick() {}
     virtual void btnUpClick() {}
@@ -231,28 +164,70 @@ public Q_SLOTS:
     virtual void btnChgIVTCClick();
     virtual void btnChgInterlacedClick();
     virtual void btnChgOrderClick();
+    // The plan fields; also run by the audio bitrate list.
+    virtual void updateTimeBitrate();
     virtual void editBitRateExit();
     virtual void btnDefaultSpaceClick();
+
+    // main_window.cpp: the run row and the run's tick.
     virtual void btnEncodeClick() {}
+    virtual void btnWindowClick() {}
     virtual void btnHelpClick() {}
     virtual void Timer1Timer();
 
 private:
+    // A handler of this window, as the connections name it.
+    using Handler = void (TForm1::*)();
+
+    // The areas, in the order the frame builds them.
+    void BuildGridArea(QWidget* area, QVBoxLayout* layout);
+    void BuildRunRow(QWidget* area, QVBoxLayout* layout);
     QWidget* BuildGeneralPage();
     QWidget* BuildVideoPage();
     QWidget* BuildAudioPage();
     QWidget* BuildSubtitlesPage();
     QWidget* BuildAuthoringPage();
     QWidget* BuildLogPage();
-    void BuildGridArea(QWidget* area);
-    void ConnectOptions();
-    void ConnectHandlers();
+
+    // Each area's part of ShowRunOptions, from one snapshot of the options.
+    void ShowGeneralOptions(const RunOptions& o);
+    void ShowVideoOptions(const RunOptions& o);
+    void ShowAudioOptions(const RunOptions& o);
+    void ShowSubtitlesOptions(const RunOptions& o);
+    void ShowAuthoringOptions(const RunOptions& o);
+    void ShowPlanOptions(const RunOptions& o);
     void SetResolutionTexts(bool pal);
-    void GridContextMenu(const QPoint& pos);
+
+    // Each area's connections: its options first, then its handlers, so a
+    // handler sees the option its control just set.
+    void ConnectGeneralPage();
+    void ConnectVideoPage();
+    void ConnectAudioPage();
+    void ConnectSubtitlesPage();
+    void ConnectAuthoringPage();
+    void ConnectMovieGrid();
+    void ConnectRunRow();
     // The analysis threads' messages reach the window through the analyzers'
     // mailbox, drained here on the user-interface thread.
     void ConnectAnalyzers();
 
+    // A control's state written to its option at every change, by the user
+    // or by code.
+    void FollowOption(QCheckBox* box, bool RunOptions::*option);
+    void FollowOption(QComboBox* combo, int RunOptions::*option);  // the item's index
+    void FollowOption(QComboBox* combo, std::string RunOptions::*option);  // the text
+    void FollowOption(QButtonGroup* group, int RunOptions::*option);  // the selected id
+    void FollowOption(QLineEdit* field, std::string RunOptions::*option);
+
+    // The kinds of handler connection.
+    void OnToggled(QCheckBox* box, Handler handler);          // every change of the box
+    void OnSelected(QButtonGroup* group, Handler handler);    // the item that becomes selected
+    void OnPicked(QComboBox* combo, Handler handler);         // only the user's pick
+    void OnLeft(DigitsEdit* field, Handler handler);          // the field is left
+    void OnClicked(QAbstractButton* button, Handler handler);
+    void OnTriggered(QAction* action, Handler handler);
+
+    void GridContextMenu(const QPoint& pos);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void GridCurrentCellChanged(int row, int column, int previousRow, int previousColumn);
 

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "ui/ui_text.h"
+#include "ui/control_helpers.h"
 
 namespace kivo {
 

@@ -10,7 +10,7 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "ui/ui_text.h"
+#include "ui/control_helpers.h"
 
 namespace kivo {
 

@@ -152,20 +152,20 @@ TEST_F(MainWindow, ControlsCarryTheirNamesTextsAndHints) {
                               {"popUpTop", "Move to Top"}, {"popUpUp", "Move Up"},
                               {"popUpDown", "Move Down"}, {"popUpBottom", "Move to Bottom"},
                               {"N1", ""}, {"popUpProperties", "&Properties"}};
-    const QList<QAction*> actions = w.PopupMenu1->actions();
+    const QList<QAction*> actions = w.movieGrid.PopupMenu1->actions();
     ASSERT_EQ(actions.size(), 10);
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(actions[i]->objectName(), popup[i][0]);
         EXPECT_EQ(actions[i]->text(), popup[i][1]);
     }
     EXPECT_TRUE(actions[3]->isSeparator());
-    EXPECT_FALSE(w.popUpAudio->isEnabled());
+    EXPECT_FALSE(w.movieGrid.popUpAudio->isEnabled());
 
     // The editor-only and read-only fields are shown greyed.
-    EXPECT_FALSE(w.EditOutput1->isEnabled());
-    EXPECT_FALSE(w.EditVideo->isEnabled());
-    EXPECT_FALSE(w.EditTime->isEnabled());
-    EXPECT_EQ(w.EditTime->text(), "00:00:00");
+    EXPECT_FALSE(w.general.EditOutput1->isEnabled());
+    EXPECT_FALSE(w.video.EditVideo->isEnabled());
+    EXPECT_FALSE(w.movieGrid.EditTime->isEnabled());
+    EXPECT_EQ(w.movieGrid.EditTime->text(), "00:00:00");
 }
 
 TEST_F(MainWindow, PagesItemsRangesAndMasks) {
@@ -175,7 +175,7 @@ TEST_F(MainWindow, PagesItemsRangesAndMasks) {
     ASSERT_EQ(w.PageControl1->count(), 6);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(w.PageControl1->tabText(i), pages[i]);
     EXPECT_EQ(w.PageControl1->widget(5)->objectName(), "Tab_Log");
-    EXPECT_EQ(w.Memo1->parentWidget(), w.Tab_Log);
+    EXPECT_EQ(w.logPage.Memo1->parentWidget(), w.logPage.Tab_Log);
     EXPECT_EQ(w.PageControl1->currentIndex(), 0);
 
     auto items = [](QComboBox* c) {
@@ -183,43 +183,43 @@ TEST_F(MainWindow, PagesItemsRangesAndMasks) {
         for (int i = 0; i < c->count(); ++i) list << c->itemText(i);
         return list;
     };
-    EXPECT_EQ(items(w.ComboFormat), QStringList({"PAL", "NTSC"}));
-    EXPECT_EQ(items(w.EditEncoder), QStringList({"AQE", "CCE 2.70", "ECL CCE", "QUENC"}));
-    EXPECT_EQ(items(w.EditVres), QStringList({"720x576", "704x576", "352x576", "352x288"}));
-    EXPECT_EQ(items(w.EditAudioBitrate),
+    EXPECT_EQ(items(w.general.ComboFormat), QStringList({"PAL", "NTSC"}));
+    EXPECT_EQ(items(w.video.EditEncoder), QStringList({"AQE", "CCE 2.70", "ECL CCE", "QUENC"}));
+    EXPECT_EQ(items(w.video.EditVres), QStringList({"720x576", "704x576", "352x576", "352x288"}));
+    EXPECT_EQ(items(w.audio.EditAudioBitrate),
               QStringList({"128", "160", "192", "224", "256", "320", "384"}));
-    EXPECT_EQ(w.ComboAudioLang->count(), 29);
-    EXPECT_EQ(w.ComboSubLang->itemText(28), "ZH");
-    EXPECT_TRUE(w.ComboAudioLang->isEditable());
-    EXPECT_FALSE(w.EditEncoder->isEditable());
-    EXPECT_EQ(w.ComboVbrPasses->minimum(), 2);
-    EXPECT_EQ(w.ComboVbrPasses->maximum(), 5);
+    EXPECT_EQ(w.authoring.ComboAudioLang->count(), 29);
+    EXPECT_EQ(w.authoring.ComboSubLang->itemText(28), "ZH");
+    EXPECT_TRUE(w.authoring.ComboAudioLang->isEditable());
+    EXPECT_FALSE(w.video.EditEncoder->isEditable());
+    EXPECT_EQ(w.video.ComboVbrPasses->minimum(), 2);
+    EXPECT_EQ(w.video.ComboVbrPasses->maximum(), 5);
     EXPECT_EQ(w.Timer1->interval(), 500);
     EXPECT_FALSE(w.Timer1->isActive());
     EXPECT_EQ(w.ProgressBar1->maximum(), 100);
     EXPECT_FALSE(w.ProgressBar1->isTextVisible());
 
     // Radio items in order.
-    EXPECT_EQ(w.RadioAudioModeItems->button(0)->text(), "MP2");
-    EXPECT_EQ(w.RadioAudioModeItems->button(1)->text(), "AC3");
-    EXPECT_EQ(w.RadioSubsTypeItems->button(1)->text(), "Permanent");
-    EXPECT_EQ(w.RadioResizeItems->button(1)->text(), "Lanczos");
+    EXPECT_EQ(w.audio.RadioAudioModeItems->button(0)->text(), "MP2");
+    EXPECT_EQ(w.audio.RadioAudioModeItems->button(1)->text(), "AC3");
+    EXPECT_EQ(w.subtitles.RadioSubsTypeItems->button(1)->text(), "Permanent");
+    EXPECT_EQ(w.video.RadioResizeItems->button(1)->text(), "Lanczos");
 
     // The grid: nine columns, ten movie rows under the header.
-    EXPECT_EQ(w.StringGrid1->columnCount(), 9);
-    EXPECT_EQ(w.StringGrid1->rowCount(), 10);
+    EXPECT_EQ(w.movieGrid.StringGrid1->columnCount(), 9);
+    EXPECT_EQ(w.movieGrid.StringGrid1->rowCount(), 10);
     QStringList header;
     for (int c = 0; c < 9; ++c) header << w.GridCell(c, 0);
     EXPECT_EQ(header.join(','), "#,Filename,Cod,Frm,Hres,Vres,Aspect,Fps,Time");
     EXPECT_EQ(w.GridCell(0, 1), "1");
     EXPECT_EQ(w.GridCell(0, 10), "10");
-    EXPECT_EQ(w.StringGrid1->columnWidth(1), 237);
+    EXPECT_EQ(w.movieGrid.StringGrid1->columnWidth(1), 237);
 
     // Masks: how many digits are required and allowed.
     struct Mask { kivo::DigitsEdit* edit; int min, max; };
-    for (const Mask& m : {Mask{w.editAudioGain, 2, 3}, Mask{w.editSubMargin, 2, 3},
-                          Mask{w.editChapters, 1, 2}, Mask{w.editSpace, 1, 5},
-                          Mask{w.editBitRate, 1, 4}}) {
+    for (const Mask& m : {Mask{w.audio.editAudioGain, 2, 3}, Mask{w.subtitles.editSubMargin, 2, 3},
+                          Mask{w.authoring.editChapters, 1, 2}, Mask{w.movieGrid.editSpace, 1, 5},
+                          Mask{w.movieGrid.editBitRate, 1, 4}}) {
         SCOPED_TRACE(m.edit->objectName().toStdString());
         const QValidator* v = m.edit->validator();
         ASSERT_NE(v, nullptr);
@@ -243,14 +243,14 @@ TEST_F(MainWindow, FieldLeftShortOfItsMaskKeepsItsValueWithLeadingZeros) {
     w.show();
     w.PageControl1->setCurrentIndex(2);
     QApplication::setActiveWindow(&w);
-    w.editAudioGain->setFocus();
-    w.editAudioGain->clear();
-    QTest::keyClicks(w.editAudioGain, "9x1234");
-    EXPECT_EQ(w.editAudioGain->text(), "912");  // digits only, three at most
-    w.editAudioGain->clear();
-    QTest::keyClicks(w.editAudioGain, "9");
-    w.chkAutoGain->setFocus();
-    EXPECT_EQ(w.editAudioGain->text(), "09");
+    w.audio.editAudioGain->setFocus();
+    w.audio.editAudioGain->clear();
+    QTest::keyClicks(w.audio.editAudioGain, "9x1234");
+    EXPECT_EQ(w.audio.editAudioGain->text(), "912");  // digits only, three at most
+    w.audio.editAudioGain->clear();
+    QTest::keyClicks(w.audio.editAudioGain, "9");
+    w.audio.chkAutoGain->setFocus();
+    EXPECT_EQ(w.audio.editAudioGain->text(), "09");
     EXPECT_EQ(kivo::Options().audioGain, "09");
 }
 
@@ -283,28 +283,28 @@ TEST_F(MainWindow, CodeSetCheckBoxesAndRadioGroupsRunTheirHandlersListsDoNot) {
     w.show();
     // Check box: a change from code runs the handler once, with the option
     // already following the box; setting the same state again runs nothing.
-    w.chkAdvanced->setChecked(true);
+    w.video.chkAdvanced->setChecked(true);
     EXPECT_EQ(w.runs["chkAdvancedClick"], 1);
     EXPECT_TRUE(w.seenAdvanced);
-    w.chkAdvanced->setChecked(true);
+    w.video.chkAdvanced->setChecked(true);
     EXPECT_EQ(w.runs["chkAdvancedClick"], 1);
-    w.chkDvdJoin->setChecked(true);
-    w.chkDvdJoin->setChecked(false);
+    w.authoring.chkDvdJoin->setChecked(true);
+    w.authoring.chkDvdJoin->setChecked(false);
     EXPECT_EQ(w.runs["chkDvdJoinClick"], 2);
 
     // Radio group: selecting another item from code runs it once.
-    ASSERT_EQ(w.RadioAudioModeItems->checkedId(), 1);  // AC3 after start-up
-    w.RadioAudioModeItems->button(0)->setChecked(true);
+    ASSERT_EQ(w.audio.RadioAudioModeItems->checkedId(), 1);  // AC3 after start-up
+    w.audio.RadioAudioModeItems->button(0)->setChecked(true);
     EXPECT_EQ(w.runs["RadioAudioModeClick"], 1);
     EXPECT_EQ(w.seenAudioMode, 0);
-    w.RadioAudioModeItems->button(0)->setChecked(true);
+    w.audio.RadioAudioModeItems->button(0)->setChecked(true);
     EXPECT_EQ(w.runs["RadioAudioModeClick"], 1);
 
     // Drop-down lists set from code run no change handler, yet the option follows.
-    w.ComboFormat->setCurrentIndex(1);
-    w.EditVres->setCurrentIndex(3);
-    w.EditEncoder->setCurrentIndex(0);
-    w.EditAudioBitrate->setCurrentIndex(6);
+    w.general.ComboFormat->setCurrentIndex(1);
+    w.video.EditVres->setCurrentIndex(3);
+    w.video.EditEncoder->setCurrentIndex(0);
+    w.audio.EditAudioBitrate->setCurrentIndex(6);
     EXPECT_EQ(w.runs["ComboFormatChange"], 0);
     EXPECT_EQ(w.runs["EditVresChange"], 0);
     EXPECT_EQ(w.runs["EditEncoderChange"], 0);
@@ -315,17 +315,17 @@ TEST_F(MainWindow, CodeSetCheckBoxesAndRadioGroupsRunTheirHandlersListsDoNot) {
     EXPECT_EQ(kivo::Options().audioBitrate, "384");
 
     // The user's pick runs it.
-    w.ComboFormat->setFocus();
-    QTest::keyClick(w.ComboFormat, Qt::Key_Up);
-    EXPECT_EQ(w.ComboFormat->currentIndex(), 0);
+    w.general.ComboFormat->setFocus();
+    QTest::keyClick(w.general.ComboFormat, Qt::Key_Up);
+    EXPECT_EQ(w.general.ComboFormat->currentIndex(), 0);
     EXPECT_EQ(w.runs["ComboFormatChange"], 1);
-    QTest::keyClick(w.EditAudioBitrate, Qt::Key_Up);
+    QTest::keyClick(w.audio.EditAudioBitrate, Qt::Key_Up);
     EXPECT_EQ(w.runs["updateTimeBitrate"], 1);
 
     // Buttons and pop-up items reach their handlers.
     w.btnEncode->click();
-    w.popUpAudio->setEnabled(true);
-    w.popUpAudio->trigger();
+    w.movieGrid.popUpAudio->setEnabled(true);
+    w.movieGrid.popUpAudio->trigger();
     EXPECT_EQ(w.runs["btnEncodeClick"], 1);
     EXPECT_EQ(w.runs["btnAudioClick"], 1);
 }
@@ -333,16 +333,16 @@ TEST_F(MainWindow, CodeSetCheckBoxesAndRadioGroupsRunTheirHandlersListsDoNot) {
 TEST_F(MainWindow, ShowRunOptionsPutsTheOptionsIntoTheControls) {
     CountingForm w;
     // After start-up: the defaults of the options.
-    EXPECT_TRUE(w.chkScopeVideo->isChecked());
-    EXPECT_EQ(w.EditEncoder->currentText(), "QUENC");
-    EXPECT_EQ(w.EditVres->currentText(), "704x576");
-    EXPECT_EQ(w.RadioAudioModeItems->checkedId(), 1);
-    EXPECT_EQ(w.EditAudioBitrate->currentText(), "160");
-    EXPECT_EQ(w.editSubMargin->text(), "35");
-    EXPECT_EQ(w.editSpace->text(), "4300");
-    EXPECT_EQ(w.ComboAudioLang->currentText(), "EN");
-    EXPECT_FALSE(w.GroupBoxVideoAdvanced->isVisibleTo(&w));
-    EXPECT_FALSE(w.btnChgIVTC->isVisibleTo(&w));
+    EXPECT_TRUE(w.general.chkScopeVideo->isChecked());
+    EXPECT_EQ(w.video.EditEncoder->currentText(), "QUENC");
+    EXPECT_EQ(w.video.EditVres->currentText(), "704x576");
+    EXPECT_EQ(w.audio.RadioAudioModeItems->checkedId(), 1);
+    EXPECT_EQ(w.audio.EditAudioBitrate->currentText(), "160");
+    EXPECT_EQ(w.subtitles.editSubMargin->text(), "35");
+    EXPECT_EQ(w.movieGrid.editSpace->text(), "4300");
+    EXPECT_EQ(w.authoring.ComboAudioLang->currentText(), "EN");
+    EXPECT_FALSE(w.video.GroupBoxVideoAdvanced->isVisibleTo(&w));
+    EXPECT_FALSE(w.movieGrid.btnChgIVTC->isVisibleTo(&w));
 
     kivo::RunOptions& o = kivo::Options();
     o.encodeVideo = false;
@@ -357,17 +357,17 @@ TEST_F(MainWindow, ShowRunOptionsPutsTheOptionsIntoTheControls) {
     o.targetSize = "8500";
     o.chapters = "0";
     w.ShowRunOptions();
-    EXPECT_FALSE(w.chkScopeVideo->isChecked());
-    EXPECT_EQ(w.ComboFormat->currentText(), "NTSC");
-    EXPECT_EQ(w.EditVres->currentText(), "352x480");
-    EXPECT_TRUE(w.chkAdvanced->isChecked());
-    EXPECT_EQ(w.RadioAudioModeItems->checkedId(), 0);
-    EXPECT_EQ(w.EditAudioBitrate->currentText(), "224");
-    EXPECT_EQ(w.RadioSubsTypeItems->checkedId(), 1);
-    EXPECT_EQ(w.editSubMargin->text(), "41");
-    EXPECT_EQ(w.ComboAudioLang->currentText(), "XY");
-    EXPECT_EQ(w.editSpace->text(), "8500");
-    EXPECT_EQ(w.editChapters->text(), "0");
+    EXPECT_FALSE(w.general.chkScopeVideo->isChecked());
+    EXPECT_EQ(w.general.ComboFormat->currentText(), "NTSC");
+    EXPECT_EQ(w.video.EditVres->currentText(), "352x480");
+    EXPECT_TRUE(w.video.chkAdvanced->isChecked());
+    EXPECT_EQ(w.audio.RadioAudioModeItems->checkedId(), 0);
+    EXPECT_EQ(w.audio.EditAudioBitrate->currentText(), "224");
+    EXPECT_EQ(w.subtitles.RadioSubsTypeItems->checkedId(), 1);
+    EXPECT_EQ(w.subtitles.editSubMargin->text(), "41");
+    EXPECT_EQ(w.authoring.ComboAudioLang->currentText(), "XY");
+    EXPECT_EQ(w.movieGrid.editSpace->text(), "8500");
+    EXPECT_EQ(w.authoring.editChapters->text(), "0");
     // Boxes and radio groups that changed ran their handlers; lists did not.
     EXPECT_EQ(w.runs["chkAdvancedClick"], 1);
     EXPECT_EQ(w.runs["RadioAudioModeClick"], 1);
@@ -398,11 +398,11 @@ bool Enabled(TForm1& w, const QString& name) {
 }
 
 bool PopupOpensOnRightClick(TForm1& w) {
-    QWidget* viewport = w.StringGrid1->viewport();
+    QWidget* viewport = w.movieGrid.StringGrid1->viewport();
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), viewport->mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(viewport, &event);
-    const bool open = w.PopupMenu1->isVisible();
-    w.PopupMenu1->hide();
+    const bool open = w.movieGrid.PopupMenu1->isVisible();
+    w.movieGrid.PopupMenu1->hide();
     return open;
 }
 
@@ -410,10 +410,10 @@ TEST_F(MainWindow, EnableControlsRunningAndIdle) {
     TForm1 w;
     w.show();
     // Dependent options set so that every conditional control may be enabled.
-    w.RadioAudioModeItems->button(0)->setChecked(true);
-    w.chkAutoGain->setChecked(true);
-    w.chkDvdJoin->setChecked(true);
-    w.RadioSubsTypeItems->button(0)->setChecked(true);
+    w.audio.RadioAudioModeItems->button(0)->setChecked(true);
+    w.audio.chkAutoGain->setChecked(true);
+    w.authoring.chkDvdJoin->setChecked(true);
+    w.subtitles.RadioSubsTypeItems->button(0)->setChecked(true);
     for (QWidget* c : w.findChildren<QWidget*>()) c->setEnabled(true);  // as if all were on
 
     w.EnableControls(false);
@@ -423,8 +423,8 @@ TEST_F(MainWindow, EnableControlsRunningAndIdle) {
         EXPECT_FALSE(Enabled(w, name)) << name;
     EXPECT_TRUE(Enabled(w, "chkReviewAvs"));
     for (const QString& name : Untouched) EXPECT_TRUE(Enabled(w, name)) << name.toStdString();
-    EXPECT_FALSE(w.popUpAudio->isEnabled());
-    EXPECT_TRUE(w.popUpProperties->isEnabled());  // the other items are left alone
+    EXPECT_FALSE(w.movieGrid.popUpAudio->isEnabled());
+    EXPECT_TRUE(w.movieGrid.popUpProperties->isEnabled());  // the other items are left alone
     EXPECT_FALSE(w.GridPopupEnabled());
     EXPECT_FALSE(PopupOpensOnRightClick(w));
 
@@ -433,7 +433,7 @@ TEST_F(MainWindow, EnableControlsRunningAndIdle) {
     for (const QString& name : FieldButtons) EXPECT_TRUE(Enabled(w, name)) << name.toStdString();
     for (const char* name : {"chkAnamorphic", "chkAutoGain", "editAudioGain", "chkDvdFade", "chkHQSubs"})
         EXPECT_TRUE(Enabled(w, name)) << name;
-    EXPECT_TRUE(w.popUpAudio->isEnabled());
+    EXPECT_TRUE(w.movieGrid.popUpAudio->isEnabled());
     EXPECT_TRUE(PopupOpensOnRightClick(w));
 
     // Untouched controls keep whatever state they had.
@@ -446,27 +446,27 @@ TEST_F(MainWindow, EnableControlsFollowsTheDependentOptions) {
     TForm1 w;
     // AC3, 352 wide, no join, permanent subtitles: the dependent boxes stay off when idle.
     kivo::VideoSettings().outWidth = 352;
-    w.RadioAudioModeItems->button(1)->setChecked(true);
-    w.chkAutoGain->setChecked(true);
-    w.chkDvdJoin->setChecked(false);
-    w.RadioSubsTypeItems->button(1)->setChecked(true);
+    w.audio.RadioAudioModeItems->button(1)->setChecked(true);
+    w.audio.chkAutoGain->setChecked(true);
+    w.authoring.chkDvdJoin->setChecked(false);
+    w.subtitles.RadioSubsTypeItems->button(1)->setChecked(true);
     w.EnableControls(true);
-    EXPECT_FALSE(w.chkAnamorphic->isEnabled());
-    EXPECT_FALSE(w.chkAutoGain->isEnabled());
+    EXPECT_FALSE(w.video.chkAnamorphic->isEnabled());
+    EXPECT_FALSE(w.audio.chkAutoGain->isEnabled());
     // Ticked, but its box is disabled by the rule before it.
-    EXPECT_FALSE(w.editAudioGain->isEnabled());
-    EXPECT_FALSE(w.chkDvdFade->isEnabled());
-    EXPECT_FALSE(w.chkHQSubs->isEnabled());
-    EXPECT_TRUE(w.chkAutoGain->isChecked());  // enabling never changes a tick
+    EXPECT_FALSE(w.audio.editAudioGain->isEnabled());
+    EXPECT_FALSE(w.authoring.chkDvdFade->isEnabled());
+    EXPECT_FALSE(w.subtitles.chkHQSubs->isEnabled());
+    EXPECT_TRUE(w.audio.chkAutoGain->isChecked());  // enabling never changes a tick
 
     // MP2 with Auto Gain unticked: the box is on, the field is not.
     kivo::VideoSettings().outWidth = 720;
-    w.RadioAudioModeItems->button(0)->setChecked(true);
-    w.chkAutoGain->setChecked(false);
+    w.audio.RadioAudioModeItems->button(0)->setChecked(true);
+    w.audio.chkAutoGain->setChecked(false);
     w.EnableControls(true);
-    EXPECT_TRUE(w.chkAnamorphic->isEnabled());
-    EXPECT_TRUE(w.chkAutoGain->isEnabled());
-    EXPECT_FALSE(w.editAudioGain->isEnabled());
+    EXPECT_TRUE(w.video.chkAnamorphic->isEnabled());
+    EXPECT_TRUE(w.audio.chkAutoGain->isEnabled());
+    EXPECT_FALSE(w.audio.editAudioGain->isEnabled());
 }
 
 TEST_F(MainWindow, FieldStatusButtonsWaitForRunningAnalyses) {
@@ -490,22 +490,22 @@ TEST_F(MainWindow, GridAsksBeforeARowIsSelectedAndReportsMouseMoves) {
     } w;
     w.show();
     auto clickRow = [&](int row) {
-        const QRect cell = w.StringGrid1->visualRect(w.StringGrid1->model()->index(row - 1, 1));
-        QTest::mouseClick(w.StringGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        const QRect cell = w.movieGrid.StringGrid1->visualRect(w.movieGrid.StringGrid1->model()->index(row - 1, 1));
+        QTest::mouseClick(w.movieGrid.StringGrid1->viewport(), Qt::LeftButton, {}, cell.center());
     };
     clickRow(2);
     EXPECT_EQ(w.GridRow(), 2);
     clickRow(5);  // an empty row: the selection stays
     EXPECT_EQ(w.GridRow(), 2);
-    QTest::keyClick(w.StringGrid1, Qt::Key_Down);
+    QTest::keyClick(w.movieGrid.StringGrid1, Qt::Key_Down);
     EXPECT_EQ(w.GridRow(), 2);
-    QTest::keyClick(w.StringGrid1, Qt::Key_Up);
+    QTest::keyClick(w.movieGrid.StringGrid1, Qt::Key_Up);
     EXPECT_EQ(w.GridRow(), 1);
 
-    const QRect row3 = w.StringGrid1->visualRect(w.StringGrid1->model()->index(2, 1));
-    QTest::mouseMove(w.StringGrid1->viewport(), row3.center());
+    const QRect row3 = w.movieGrid.StringGrid1->visualRect(w.movieGrid.StringGrid1->model()->index(2, 1));
+    QTest::mouseMove(w.movieGrid.StringGrid1->viewport(), row3.center());
     // Grid pixels count the header row too.
-    EXPECT_EQ(w.lastY, row3.center().y() + w.StringGrid1->viewport()->y());
+    EXPECT_EQ(w.lastY, row3.center().y() + w.movieGrid.StringGrid1->viewport()->y());
 }
 
 // Runs `action` on the next modal box, once it is up.
@@ -576,7 +576,7 @@ TEST_F(MainWindow, LogLinesProgressFolderBrowserAndEvents) {
         kivo::LogLine("first");
         kivo::LogLine("");
         kivo::LogLine("third");
-        const QStringList lines = w.Memo1->toPlainText().split('\n');
+        const QStringList lines = w.logPage.Memo1->toPlainText().split('\n');
         ASSERT_EQ(lines.size(), 3);
         EXPECT_TRUE(lines[0].endsWith("  first"));
         EXPECT_TRUE(lines[1].endsWith("  "));

@@ -60,10 +60,10 @@ protected:
         QTest::keyClicks(field, text);
     }
     void Leave() {
-        w.StringGrid1->setFocus();
-        ASSERT_EQ(QApplication::focusWidget(), w.StringGrid1);
+        w.movieGrid.StringGrid1->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), w.movieGrid.StringGrid1);
     }
-    QColor BitRateColour() const { return w.editBitRate->palette().color(QPalette::Base); }
+    QColor BitRateColour() const { return w.movieGrid.editBitRate->palette().color(QPalette::Base); }
     TForm1 w;
 };
 
@@ -71,54 +71,54 @@ TEST_F(PlanFieldWiring, TypedValuesReplanWhenTheFieldIsLeft) {
     kivo::Options().audioBitrate = "192";
     AddMovie(720, 576, 1000);
     kivo::updateTimeBitrate();
-    EXPECT_EQ(w.EditTime->text(), "02:00:00");
-    EXPECT_EQ(w.editBitRate->text(), "4818");
+    EXPECT_EQ(w.movieGrid.EditTime->text(), "02:00:00");
+    EXPECT_EQ(w.movieGrid.editBitRate->text(), "4818");
 
     // A typed bitrate becomes a target size; the bitrate is replanned from it.
-    Type(w.editBitRate, "5000");
+    Type(w.movieGrid.editBitRate, "5000");
     Leave();
-    EXPECT_EQ(w.editSpace->text(), "4456");
-    EXPECT_EQ(w.editBitRate->text(), "5000");
+    EXPECT_EQ(w.movieGrid.editSpace->text(), "4456");
+    EXPECT_EQ(w.movieGrid.editBitRate->text(), "5000");
     EXPECT_EQ(kivo::VideoSettings().videoKbps, 5000);
 
     // A typed target size replans when it is left.
-    Type(w.editSpace, "4300");
-    EXPECT_EQ(w.editBitRate->text(), "5000");
+    Type(w.movieGrid.editSpace, "4300");
+    EXPECT_EQ(w.movieGrid.editBitRate->text(), "5000");
     Leave();
-    EXPECT_EQ(w.editBitRate->text(), "4818");
+    EXPECT_EQ(w.movieGrid.editBitRate->text(), "4818");
 
     // A bitrate below the least is raised before it becomes a size.
     kivo::Options().audioBitrate = "160";
-    Type(w.editBitRate, "100");
+    Type(w.movieGrid.editBitRate, "100");
     Leave();
-    EXPECT_EQ(w.editSpace->text(), "566");
-    EXPECT_EQ(w.editBitRate->text(), "499");
+    EXPECT_EQ(w.movieGrid.editSpace->text(), "566");
+    EXPECT_EQ(w.movieGrid.editBitRate->text(), "499");
 
-    w.btnDefaultSpace->click();
-    EXPECT_EQ(w.editSpace->text(), "4300");
-    EXPECT_EQ(w.editBitRate->text(), "4850");
+    w.movieGrid.btnDefaultSpace->click();
+    EXPECT_EQ(w.movieGrid.editSpace->text(), "4300");
+    EXPECT_EQ(w.movieGrid.editBitRate->text(), "4850");
 }
 
 TEST_F(PlanFieldWiring, EmptiedTargetSizePlansNothing) {
     AddMovie(720, 576, 1000);
     kivo::updateTimeBitrate();
-    w.editSpace->setFocus();
-    w.editSpace->selectAll();
-    QTest::keyClick(w.editSpace, Qt::Key_Backspace);
-    ASSERT_EQ(w.editSpace->text(), "");
+    w.movieGrid.editSpace->setFocus();
+    w.movieGrid.editSpace->selectAll();
+    QTest::keyClick(w.movieGrid.editSpace, Qt::Key_Backspace);
+    ASSERT_EQ(w.movieGrid.editSpace->text(), "");
     Leave();
-    EXPECT_EQ(w.editSpace->text(), "0");
-    EXPECT_EQ(w.editBitRate->text(), "0");
+    EXPECT_EQ(w.movieGrid.editSpace->text(), "0");
+    EXPECT_EQ(w.movieGrid.editBitRate->text(), "0");
     EXPECT_EQ(kivo::VideoSettings().videoKbps, 0);
 
     // Emptied from code (a settings file without a size), then passed through.
-    w.btnDefaultSpace->click();
-    ASSERT_EQ(w.editBitRate->text(), "4850");
-    w.editSpace->setText("");
-    w.editSpace->setFocus();
+    w.movieGrid.btnDefaultSpace->click();
+    ASSERT_EQ(w.movieGrid.editBitRate->text(), "4850");
+    w.movieGrid.editSpace->setText("");
+    w.movieGrid.editSpace->setFocus();
     Leave();
-    EXPECT_EQ(w.editSpace->text(), "0");
-    EXPECT_EQ(w.editBitRate->text(), "0");
+    EXPECT_EQ(w.movieGrid.editSpace->text(), "0");
+    EXPECT_EQ(w.movieGrid.editBitRate->text(), "0");
 }
 
 TEST_F(PlanFieldWiring, BitrateFieldTurnsRedForADenseSource) {
@@ -127,10 +127,10 @@ TEST_F(PlanFieldWiring, BitrateFieldTurnsRedForADenseSource) {
     kivo::updateTimeBitrate();
     EXPECT_EQ(BitRateColour(), normal);
     // Fewer megabytes than the source's own bits per pixel need.
-    Type(w.editSpace, "500");
+    Type(w.movieGrid.editSpace, "500");
     Leave();
     EXPECT_EQ(BitRateColour(), QColor(255, 0, 0));
-    w.btnDefaultSpace->click();
+    w.movieGrid.btnDefaultSpace->click();
     EXPECT_EQ(BitRateColour(), normal);
 }
 
@@ -141,24 +141,24 @@ TEST_F(PlanFieldWiring, LeavingAFieldUntouchedRunsItsHandler) {
     kivo::Movies().slots[1].info.durationMs = 3600000;
     kivo::Movies().slots[1].info.durationSec = 3600;
     kivo::updateTimeBitrate();
-    ASSERT_EQ(w.editBitRate->text(), "8000");  // one hour fits 4300 MB at the most
-    w.editBitRate->setFocus();
+    ASSERT_EQ(w.movieGrid.editBitRate->text(), "8000");  // one hour fits 4300 MB at the most
+    w.movieGrid.editBitRate->setFocus();
     Leave();
-    EXPECT_EQ(w.editSpace->text(), "3502");  // the size of one hour at 8000 kbps
-    EXPECT_EQ(w.editBitRate->text(), "8000");
+    EXPECT_EQ(w.movieGrid.editSpace->text(), "3502");  // the size of one hour at 8000 kbps
+    EXPECT_EQ(w.movieGrid.editBitRate->text(), "8000");
 
     kivo::Options().targetSize = "100";
-    w.editSpace->setText("100");
-    w.editSpace->setFocus();
+    w.movieGrid.editSpace->setText("100");
+    w.movieGrid.editSpace->setFocus();
     Leave();
-    EXPECT_EQ(w.editBitRate->text(), "73");
+    EXPECT_EQ(w.movieGrid.editBitRate->text(), "73");
 
     kivo::Options().targetSize = "4300";
-    w.editSpace->setText("4300");
-    w.editSpace->setFocus();
+    w.movieGrid.editSpace->setText("4300");
+    w.movieGrid.editSpace->setFocus();
     QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-    QApplication::sendEvent(w.editSpace, &away);
-    EXPECT_EQ(w.editBitRate->text(), "73");
+    QApplication::sendEvent(w.movieGrid.editSpace, &away);
+    EXPECT_EQ(w.movieGrid.editBitRate->text(), "73");
 }
 
 }  // namespace

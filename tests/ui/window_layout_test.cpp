@@ -99,10 +99,11 @@ void ExpectNothingCutOrCovered(QWidget* page) {
 
 TEST_P(AtFontSize, EveryPageShowsItsControlsWhole) {
     TForm1 w;
-    w.chkAdvanced->setChecked(true);  // the advanced group is on the page too
-    w.GroupBoxVideoAdvanced->show();
-    for (QWidget* b : {static_cast<QWidget*>(w.btnChgIVTC), static_cast<QWidget*>(w.btnChgInterlaced),
-                       static_cast<QWidget*>(w.btnChgOrder)})
+    w.video.chkAdvanced->setChecked(true);  // the advanced group is on the page too
+    w.video.GroupBoxVideoAdvanced->show();
+    for (QWidget* b : {static_cast<QWidget*>(w.movieGrid.btnChgIVTC),
+                       static_cast<QWidget*>(w.movieGrid.btnChgInterlaced),
+                       static_cast<QWidget*>(w.movieGrid.btnChgOrder)})
         b->show();
     w.show();
     const std::string dir = std::string(KIVO_FIXTURE_DIR) + "/screenshots";
@@ -124,9 +125,9 @@ TEST_P(AtFontSize, EveryPageShowsItsControlsWhole) {
             }
             // Switching pages never moves the grid.
             if (gridHeight >= 0) {
-                EXPECT_EQ(w.StringGrid1->height(), gridHeight);
+                EXPECT_EQ(w.movieGrid.StringGrid1->height(), gridHeight);
             }
-            gridHeight = w.StringGrid1->height();
+            gridHeight = w.movieGrid.StringGrid1->height();
             w.grab().save(QString::fromStdString(dir) +
                           QString("/page%1-%2pt-%3x%4.png").arg(p).arg(GetParam()).arg(w.width()).arg(w.height()));
         }
@@ -138,8 +139,8 @@ TEST_P(AtFontSize, TheGridShowsEveryRowAndWholeHeaders) {
     TForm1 w;
     w.show();
     QCoreApplication::processEvents();
-    QHeaderView* header = w.StringGrid1->horizontalHeader();
-    for (int c = 0; c < w.StringGrid1->columnCount(); ++c)
+    QHeaderView* header = w.movieGrid.StringGrid1->horizontalHeader();
+    for (int c = 0; c < w.movieGrid.StringGrid1->columnCount(); ++c)
         EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
             << "header \"" << w.GridCell(c, 0).toStdString() << "\" is cut off";
     // The widths the window was designed with are the least a column gets.
@@ -147,17 +148,17 @@ TEST_P(AtFontSize, TheGridShowsEveryRowAndWholeHeaders) {
     for (int c = 0; c < 9; ++c) EXPECT_GE(header->sectionSize(c), designed[c]);
     // Values as wide as a column's widest: they fit without being cut.
     const char* widest[] = {"10", nullptr, "MPG2", "100%", "720", "576", "2.35:1", "23.976", "00:00:00"};
-    const QFontMetrics fm(w.StringGrid1->font());
+    const QFontMetrics fm(w.movieGrid.StringGrid1->font());
     for (int c = 0; c < 9; ++c)
         if (widest[c]) {
             EXPECT_GT(header->sectionSize(c), fm.horizontalAdvance(widest[c]) + 4) << widest[c];
         }
-    const QRect last = w.StringGrid1->visualRect(w.StringGrid1->model()->index(9, 0));
-    EXPECT_LE(last.bottom(), w.StringGrid1->viewport()->height()) << "row 10 is out of sight";
+    const QRect last = w.movieGrid.StringGrid1->visualRect(w.movieGrid.StringGrid1->model()->index(9, 0));
+    EXPECT_LE(last.bottom(), w.movieGrid.StringGrid1->viewport()->height()) << "row 10 is out of sight";
     // The rows are one height, the header's too, so a pointer's row is its
     // height in the grid divided by the row height.
-    EXPECT_EQ(header->height(), w.StringGrid1->rowHeight(0));
-    EXPECT_EQ(w.StringGrid1->height() / 11, w.StringGrid1->rowHeight(0));
+    EXPECT_EQ(header->height(), w.movieGrid.StringGrid1->rowHeight(0));
+    EXPECT_EQ(w.movieGrid.StringGrid1->height() / 11, w.movieGrid.StringGrid1->rowHeight(0));
 }
 
 TEST_P(AtFontSize, TheWindowFitsTheScreenWithEveryPageTabInSight) {

@@ -60,29 +60,31 @@ TEST_F(WindowServices, GridShowsTheCoresTexts) {
 }
 
 TEST_F(WindowServices, PlanFieldsAndTheirWarningColour) {
-    const QColor normal = w.editBitRate->palette().color(QPalette::Base);
+    const QColor normal = w.movieGrid.editBitRate->palette().color(QPalette::Base);
     kivo::Options().targetSize = "8600";
     kivo::PlanView().timeText = "01:02:03";
     kivo::PlanView().bitRateText = "5123";
     kivo::PlanView().bitRateWarning = true;
     kivo::Window().PlanChanged();
-    EXPECT_EQ(w.editSpace->text(), "8600");
-    EXPECT_EQ(w.EditTime->text(), "01:02:03");
-    EXPECT_EQ(w.editBitRate->text(), "5123");
-    EXPECT_EQ(w.editBitRate->palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_EQ(w.movieGrid.editSpace->text(), "8600");
+    EXPECT_EQ(w.movieGrid.EditTime->text(), "01:02:03");
+    EXPECT_EQ(w.movieGrid.editBitRate->text(), "5123");
+    EXPECT_EQ(w.movieGrid.editBitRate->palette().color(QPalette::Base), QColor(255, 0, 0));
     kivo::PlanView().bitRateWarning = false;
     kivo::Window().PlanChanged();
-    EXPECT_EQ(w.editBitRate->palette().color(QPalette::Base), normal);
+    EXPECT_EQ(w.movieGrid.editBitRate->palette().color(QPalette::Base), normal);
     kivo::PlanView() = kivo::PlanFields{};
 }
 
 TEST_F(WindowServices, FieldStatusButtonsAndRunTimer) {
     kivo::Window().EnableFieldStatusButtons(false);
-    for (QPushButton* b : {w.btnReload, w.btnRescan, w.btnChgIVTC, w.btnChgInterlaced, w.btnChgOrder})
+    for (QPushButton* b : {w.video.btnReload, w.video.btnRescan, w.movieGrid.btnChgIVTC,
+                           w.movieGrid.btnChgInterlaced, w.movieGrid.btnChgOrder})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_TRUE(w.btnAdd->isEnabled());
+    EXPECT_TRUE(w.movieGrid.btnAdd->isEnabled());
     kivo::Window().EnableFieldStatusButtons(true);
-    for (QPushButton* b : {w.btnReload, w.btnRescan, w.btnChgIVTC, w.btnChgInterlaced, w.btnChgOrder})
+    for (QPushButton* b : {w.video.btnReload, w.video.btnRescan, w.movieGrid.btnChgIVTC,
+                           w.movieGrid.btnChgInterlaced, w.movieGrid.btnChgOrder})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 
     kivo::Window().EnableRunTimer(true);
