@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "foundation/window_bridge.h"
@@ -16,6 +17,7 @@
 #include "support/field_clips.h"
 #include "support/fixtures.h"
 #include "support/listed_movie.h"
+#include "support/recording_window.h"
 #include "scripted_frame_server.h"
 
 namespace kivo {
@@ -26,24 +28,15 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-class RecordingWindow : public WindowBridge {
+// Also keeps every text a row's "Frm" cell showed, as the grid was told of it.
+class AnalyzerWindow : public test::RecordingWindow {
 public:
-    void AppendLogLine(const std::string& line) override { log.push_back(line.substr(line.find("  ") + 2)); }
-    MsgResult ShowMessage(MsgType type, const std::string& text, MsgButtons) override {
-        boxes.emplace_back(type, text);
-        return MsgResult::Ok;
-    }
     void MovieGridChanged(int row) override {
+        RecordingWindow::MovieGridChanged(row);
         if (row >= 1) cells[row].push_back(Movies().grid[row][gcFields]);
     }
-    void PlanChanged() override { ++plans; }
-    void EnableFieldStatusButtons(bool enabled) override { buttons.push_back(enabled); }
 
-    std::vector<std::string> log;
-    std::vector<std::pair<MsgType, std::string>> boxes;
-    std::map<int, std::vector<std::string>> cells;  // every text a row's "Frm" cell showed
-    std::vector<bool> buttons;
-    int plans = 0;
+    std::map<int, std::vector<std::string>> cells;
 };
 
 // Holds every frame request of the stand-in frame server until released, so
@@ -110,7 +103,7 @@ protected:
         ASSERT_EQ(RunningAnalyzers, 0);
     }
 
-    RecordingWindow window;
+    AnalyzerWindow window;
     TempDir program, out;
     FrameHold hold;
     std::string combLine = "false-true";
@@ -143,7 +136,7 @@ TEST_F(AnalyzerSlotsTest, FieldStatusTextFromTheFlagsAndTheFrameRate) {
         info.frameTimeUs = c.frameTime;
         ShowFieldStatus(4);
         EXPECT_EQ(Cell(row), c.text);
-        EXPECT_EQ(window.log.back(), std::string("Fields for [clip.avi] = ") + c.text);
+        EXPECT_EQ(window.logTexts.back(), std::string("Fields for [clip.avi] = ") + c.text);
     }
 }
 
@@ -153,7 +146,7 @@ TEST_F(AnalyzerSlotsTest, ScansRealMoviesAndShowsTheirStatus) {
     const int bff = AddMovie(7, test::InterlacedClip(false), 150, PalFrameTime);
     StartAnalyzers(1, 2, true);
     EXPECT_EQ(RunningAnalyzers, 2);
-    EXPECT_EQ(window.buttons, std::vector<bool>{false});
+    EXPECT_EQ(window.fieldButtons, std::vector<bool>{false});
     EXPECT_NE(FindAnalyzerSlot(3), 0);
     EXPECT_NE(FindAnalyzerSlot(7), 0);
     EXPECT_EQ(FindAnalyzerSlot(5), 0);
@@ -164,7 +157,7 @@ TEST_F(AnalyzerSlotsTest, ScansRealMoviesAndShowsTheirStatus) {
     EXPECT_TRUE(Movies().slots[3].info.telecined);
     EXPECT_TRUE(Movies().slots[7].info.interlaced);
     EXPECT_FALSE(Movies().slots[7].info.topFieldFirst);
-    EXPECT_EQ(window.buttons, (std::vector<bool>{false, true}));
+    EXPECT_EQ(window.fieldButtons, (std::vector<bool>{false, true}));
     EXPECT_EQ(window.plans, 1);  // replanned once, after the last analysis
     EXPECT_EQ(FindAnalyzerSlot(3), 0);
     EXPECT_EQ(FreeAnalyzerSlot(), 1);
@@ -176,8 +169,8 @@ TEST_F(AnalyzerSlotsTest, ScansRealMoviesAndShowsTheirStatus) {
     for (const auto& text : shown) EXPECT_NE(text, "100%");
     EXPECT_NE(ReadFile(program.file("kivo.db")).find("=NIB\r\n"), std::string::npos);
     EXPECT_NE(ReadFile(program.file("kivo.db")).find("=TP-\r\n"), std::string::npos);
-    EXPECT_NE(std::find(window.log.begin(), window.log.end(),
-                        "Fields for [field_interlaced_bff.avi] = NIB"), window.log.end());
+    EXPECT_NE(std::find(window.logTexts.begin(), window.logTexts.end(),
+                        "Fields for [field_interlaced_bff.avi] = NIB"), window.logTexts.end());
 }
 
 TEST_F(AnalyzerSlotsTest, RescanOfAnEmptyListStartsNothing) {
@@ -185,7 +178,7 @@ TEST_F(AnalyzerSlotsTest, RescanOfAnEmptyListStartsNothing) {
     btnReloadClick();
     StartAnalyzers(3, 2, true);
     EXPECT_EQ(RunningAnalyzers, 0);
-    EXPECT_TRUE(window.buttons.empty());
+    EXPECT_TRUE(window.fieldButtons.empty());
     EXPECT_EQ(FreeAnalyzerSlot(), 1);
 }
 
@@ -227,7 +220,7 @@ TEST_F(AnalyzerSlotsTest, AFullSetOfSlotsSkipsTheNewMovie) {
     // The aborted analysis' end left the new movie alone: no analysis, "---".
     EXPECT_EQ(Cell(row), "---");
     EXPECT_EQ(Cell(1), "NP-");
-    EXPECT_EQ(window.buttons, (std::vector<bool>{false, true}));
+    EXPECT_EQ(window.fieldButtons, (std::vector<bool>{false, true}));
 }
 
 TEST_F(AnalyzerSlotsTest, ARemovedMoviesAnalysisChangesNothingWhenItEnds) {
@@ -256,7 +249,7 @@ TEST_F(AnalyzerSlotsTest, ARemovedMoviesAnalysisChangesNothingWhenItEnds) {
 TEST_F(AnalyzerSlotsTest, AFailedScanIsLoggedAndShownOnlyWhenAsked) {
     for (bool display : {false, true}) {
         window.boxes.clear();
-        window.log.clear();
+        window.logTexts.clear();
         Hidden().DisplayCodecErrors = display;
         ClearMovieList();
         Movies().count = 0;
@@ -270,16 +263,16 @@ TEST_F(AnalyzerSlotsTest, AFailedScanIsLoggedAndShownOnlyWhenAsked) {
             "Please read the \"advanced video\" page on the KIVO webpage ";
         ASSERT_GE(window.boxes.size(), 1u);
         // The frame pull's own text comes first, in a plain box.
-        EXPECT_EQ(window.boxes[0].second, out.file("broken_scan.avs") + " couldn't be read");
+        EXPECT_EQ(window.boxes[0].text, out.file("broken_scan.avs") + " couldn't be read");
         if (display) {
             ASSERT_EQ(window.boxes.size(), 2u);
-            EXPECT_EQ(window.boxes[1].first, MsgType::Error);
-            EXPECT_EQ(window.boxes[1].second, text);
+            EXPECT_EQ(window.boxes[1].type, MsgType::Error);
+            EXPECT_EQ(window.boxes[1].text, text);
         } else {
             EXPECT_EQ(window.boxes.size(), 1u);
         }
         const std::vector<std::string> expectedLog = {"", text, "", "Fields for [broken.avi] = NP-"};
-        EXPECT_EQ(window.log, expectedLog);
+        EXPECT_EQ(window.logTexts, expectedLog);
         // The movie takes what the job held: the thread's start values.
         EXPECT_EQ(Cell(row), "NP-");
         EXPECT_TRUE(Movies().slots[5].info.topFieldFirst);
@@ -294,7 +287,7 @@ TEST_F(AnalyzerSlotsTest, TheButtonsStayOffWhenTheLastAnalysisEndsDuringARun) {
     runActive = true;
     btnRescanClick();
     WaitForAnalyses();
-    EXPECT_EQ(window.buttons, (std::vector<bool>{false, false}));
+    EXPECT_EQ(window.fieldButtons, (std::vector<bool>{false, false}));
 }
 
 TEST_F(AnalyzerSlotsTest, ManualOverrides) {
@@ -307,7 +300,7 @@ TEST_F(AnalyzerSlotsTest, ManualOverrides) {
     EXPECT_EQ(window.plans, 0);
     btnChgOrderClick(pal);  // progressive: nothing
     EXPECT_TRUE(Movies().slots[6].info.topFieldFirst);
-    EXPECT_TRUE(window.log.empty());
+    EXPECT_TRUE(window.logTexts.empty());
     btnChgInterlacedClick(pal);
     EXPECT_EQ(Cell(pal), "NIT");
     btnChgOrderClick(pal);
@@ -320,11 +313,11 @@ TEST_F(AnalyzerSlotsTest, ManualOverrides) {
     EXPECT_EQ(Cell(ntsc), "NP-");
 
     // A row past the list does nothing.
-    const size_t logged = window.log.size();
+    const size_t logged = window.logTexts.size();
     btnChgIVTCClick(3);
     btnChgInterlacedClick(3);
     btnChgOrderClick(0);
-    EXPECT_EQ(window.log.size(), logged);
+    EXPECT_EQ(window.logTexts.size(), logged);
     // Overrides never reach the database.
     EXPECT_FALSE(fs::exists(program.file("kivo.db")));
 }

@@ -3,6 +3,7 @@
 #include "foundation/window_bridge.h"
 #include "platform/paths.h"
 #include "support/fixtures.h"
+#include "support/recording_window.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +16,17 @@ using namespace kivo;
 
 namespace {
 
-struct RunWindow : WindowBridge {
-    std::vector<std::string> log, boxes;
-    std::vector<int> progress;
-    int events = 0;
-    bool timerOn = false;
+// Also lets a test act inside a box or an events call, as the user would.
+struct RunWindow : test::RecordingWindow {
     std::function<void()> onBox, onEvents;
-    void AppendLogLine(const std::string& line) override { log.push_back(line); }
-    MsgResult ShowMessage(MsgType, const std::string& text, MsgButtons) override {
-        boxes.push_back(text);
+    MsgResult ShowMessage(MsgType type, const std::string& text, MsgButtons buttons) override {
+        const MsgResult answer = RecordingWindow::ShowMessage(type, text, buttons);
         if (onBox) onBox();
-        return MsgResult::Ok;
+        return answer;
     }
-    void SetProgress(int p) override { progress.push_back(p); }
     void ProcessEvents() override {
-        ++events;
+        RecordingWindow::ProcessEvents();
         if (onEvents) onEvents();
-    }
-    void EnableRunTimer(bool on) override { timerOn = on; }
-    // The text of a log line after its time and two blanks.
-    std::string Text(std::size_t i) const {
-        const auto p = log.at(i).find("  ");
-        return p == std::string::npos ? log[i] : log[i].substr(p + 2);
     }
 };
 
@@ -120,7 +110,7 @@ TEST_F(Tick, AnExceptionIsLoggedCountedAndEndsTheRun) {
     Encoding().stage = esVideo;
     Timer1Timer();
     ASSERT_EQ(window.log.size(), 1u);
-    EXPECT_EQ(window.Text(0), "Unable to write to /ro/movie.AVS");
+    EXPECT_EQ(window.logTexts.at(0), "Unable to write to /ro/movie.AVS");
     EXPECT_EQ(Encoding().errorCount, 1);
     EXPECT_EQ(Encoding().stage, esFinish);
     EXPECT_FALSE(kivo::Tick().TimerBusy);
@@ -221,8 +211,8 @@ TEST_F(Tick, SharedConventions) {
     WarnBelow85(849, "WARNING: small");
     WarnBelow85(850, "WARNING: not logged");
     ASSERT_EQ(window.log.size(), 2u);
-    EXPECT_EQ(window.Text(0), "Encoded size = 849 KB (expected 1000 KB)");
-    EXPECT_EQ(window.Text(1), "WARNING: small");
+    EXPECT_EQ(window.logTexts.at(0), "Encoded size = 849 KB (expected 1000 KB)");
+    EXPECT_EQ(window.logTexts.at(1), "WARNING: small");
 }
 
 TEST_F(Tick, ToolAndBatchRunsGoThroughTheProcessRunner) {
@@ -230,10 +220,10 @@ TEST_F(Tick, ToolAndBatchRunsGoThroughTheProcessRunner) {
     test::TempDir dir;
     SetProcessRunner(std::make_unique<TExecute>());
     RunTool("/bin/sh", " -c \"echo ran\"", true);
-    EXPECT_EQ(window.Text(0), "\"/bin/sh\"  -c \"echo ran\"");
+    EXPECT_EQ(window.logTexts.at(0), "\"/bin/sh\"  -c \"echo ran\"");
     for (int i = 0; i < 500 && ProcessRunner()->IsActive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     RunTool("/bin/sh", " -c \"exit 0\"", false, true);  // the encoder: logged after the start
-    EXPECT_EQ(window.Text(1), "\"/bin/sh\"  -c \"exit 0\"");
+    EXPECT_EQ(window.logTexts.at(1), "\"/bin/sh\"  -c \"exit 0\"");
     for (int i = 0; i < 500 && ProcessRunner()->IsActive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const std::string bat = dir.file("tmpbatch.bat");
     test::WriteFile(bat, "\"/bin/sh\" -c \"echo batch > '" + dir.file("out") + "'\"\r\n");

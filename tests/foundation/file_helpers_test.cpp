@@ -3,6 +3,7 @@
 #include "foundation/window_bridge.h"
 
 #include "support/fixtures.h"
+#include "support/recording_window.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,6 @@ namespace fs = std::filesystem;
 using namespace kivo;
 using kivo::test::TempDir;
 using kivo::test::WriteFile;
-
-struct BoxRecorder : WindowBridge {
-    std::vector<std::pair<MsgType, std::string>> boxes;
-    MsgResult ShowMessage(MsgType type, const std::string& text, MsgButtons) override {
-        boxes.emplace_back(type, text);
-        return MsgResult::Ok;
-    }
-};
 
 // Names deleted from a folder, in the order the deletions happened.
 class DeletionOrder {
@@ -222,7 +215,7 @@ TEST(WorkFiles, MovieNamedOnlyByItsExtensionNeverEmptiesTheOutputFolder) {
 
 TEST(CheckFileExists, ErrorBoxNamesTheMissingFile) {
     TempDir dir;
-    BoxRecorder window;
+    test::RecordingWindow window;
     SetWindow(&window);
     WriteFile(dir.file("menu.mpg"), "x");
     EXPECT_TRUE(CheckFileExists(dir.file("menu.mpg"), "Menu encoding error"));
@@ -232,14 +225,14 @@ TEST(CheckFileExists, ErrorBoxNamesTheMissingFile) {
     EXPECT_FALSE(CheckFileExists(dir.file("menu.m2v"), "Menu encoding error"));
     SetWindow(nullptr);
     ASSERT_EQ(window.boxes.size(), 2u);
-    EXPECT_EQ(window.boxes[0].first, MsgType::Error);
-    EXPECT_EQ(window.boxes[0].second, "Menu encoding error\n\r(menu.mpv)");
-    EXPECT_EQ(window.boxes[1].second, "Menu encoding error\n\r(menu.m2v)");
+    EXPECT_EQ(window.boxes[0].type, MsgType::Error);
+    EXPECT_EQ(window.boxes[0].text, "Menu encoding error\n\r(menu.mpv)");
+    EXPECT_EQ(window.boxes[1].text, "Menu encoding error\n\r(menu.m2v)");
 }
 
 TEST(RequiredFiles, CollectsUpToTwentyAndReportsThemInOneBox) {
     TempDir dir;
-    BoxRecorder window;
+    test::RecordingWindow window;
     SetWindow(&window);
     ResetMissingFiles();
     EXPECT_FALSE(ReportMissingFiles());
@@ -256,8 +249,8 @@ TEST(RequiredFiles, CollectsUpToTwentyAndReportsThemInOneBox) {
     CheckRequiredFile(dir.file("two"));
     EXPECT_TRUE(ReportMissingFiles());
     ASSERT_EQ(window.boxes.size(), 1u);
-    EXPECT_EQ(window.boxes[0].first, MsgType::Warning);
-    EXPECT_EQ(window.boxes[0].second, "The following files were not found: \r\n" + dir.file("one") +
+    EXPECT_EQ(window.boxes[0].type, MsgType::Warning);
+    EXPECT_EQ(window.boxes[0].text, "The following files were not found: \r\n" + dir.file("one") +
                                           "\r\n" + dir.file("two") + "\r\n");
     EXPECT_EQ(MissingFiles().size(), 2u);  // reporting keeps the list
 

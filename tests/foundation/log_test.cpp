@@ -2,6 +2,7 @@
 
 #include "foundation/window_bridge.h"
 #include "support/fixtures.h"
+#include "support/recording_window.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,6 @@ namespace {
 using kivo::test::ReadFile;
 using kivo::test::TempDir;
 using kivo::test::WriteFile;
-
-struct Recorder : kivo::WindowBridge {
-    std::vector<std::string> lines;
-    std::vector<std::string> boxes;
-    void AppendLogLine(const std::string& line) override { lines.push_back(line); }
-    kivo::MsgResult ShowMessage(kivo::MsgType, const std::string& text, kivo::MsgButtons) override {
-        boxes.push_back(text);
-        return kivo::MsgResult::Ok;
-    }
-};
 
 // Runs the log inside a fresh current folder with a recording window.
 class LogTest : public ::testing::Test {
@@ -44,7 +35,7 @@ protected:
     std::string Log() const { return ReadFile(dir_.file("kivo.log")); }
 
     TempDir dir_;
-    Recorder window_;
+    kivo::test::RecordingWindow window_;
     std::filesystem::path old_;
 };
 
@@ -57,13 +48,13 @@ TEST_F(LogTest, LinesAreTimeStampedFlushedAndMirroredOnScreen) {
     kivo::LogLine("");
     // Flushed at once: the file holds the lines before any close.
     const std::string text = Log();
-    ASSERT_EQ(window_.lines.size(), 2u);
+    ASSERT_EQ(window_.log.size(), 2u);
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(window_.lines[0], m, timeStamped)) << window_.lines[0];
+    ASSERT_TRUE(std::regex_match(window_.log[0], m, timeStamped)) << window_.log[0];
     EXPECT_EQ(m[1], "Added Movie:");
-    ASSERT_TRUE(std::regex_match(window_.lines[1], m, timeStamped));
+    ASSERT_TRUE(std::regex_match(window_.log[1], m, timeStamped));
     EXPECT_EQ(m[1], "");
-    EXPECT_EQ(text, window_.lines[0] + "\r\n" + window_.lines[1] + "\r\n");
+    EXPECT_EQ(text, window_.log[0] + "\r\n" + window_.log[1] + "\r\n");
     EXPECT_TRUE(window_.boxes.empty());
 }
 
@@ -86,10 +77,10 @@ TEST_F(LogTest, LogThatCannotBeOpenedWarnsAndKeepsTheScreenLog) {
     std::filesystem::create_directory(dir_.file("kivo.log"));
     kivo::OpenLog();
     ASSERT_EQ(window_.boxes.size(), 1u);
-    EXPECT_NE(window_.boxes[0].find("kivo.log"), std::string::npos);
+    EXPECT_NE(window_.boxes[0].text.find("kivo.log"), std::string::npos);
     kivo::LogLine("still shown");
-    ASSERT_EQ(window_.lines.size(), 1u);
-    EXPECT_NE(window_.lines[0].find("still shown"), std::string::npos);
+    ASSERT_EQ(window_.log.size(), 1u);
+    EXPECT_NE(window_.log[0].find("still shown"), std::string::npos);
     kivo::FlushLog();
     EXPECT_EQ(window_.boxes.size(), 1u);
 }
@@ -101,7 +92,7 @@ TEST_F(LogTest, WriteFailureWarnsOnceAndKeepsTheScreenLog) {
     kivo::LogLine("one");
     kivo::LogLine("two");
     EXPECT_EQ(window_.boxes.size(), 1u);
-    EXPECT_EQ(window_.lines.size(), 2u);
+    EXPECT_EQ(window_.log.size(), 2u);
 }
 
 TEST_F(LogTest, DumpSkipsEmptyLinesAndScriptComments) {
@@ -111,23 +102,23 @@ TEST_F(LogTest, DumpSkipsEmptyLinesAndScriptComments) {
     kivo::DumpFileToLog(dir_.file("movie.AvS"));
     kivo::DumpFileToLog(dir_.file("run.bat"));
     kivo::DumpFileToLog(dir_.file("missing.avs"));
-    ASSERT_EQ(window_.lines.size(), 6u);
+    ASSERT_EQ(window_.log.size(), 6u);
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(window_.lines[0], m, timeStamped));
+    ASSERT_TRUE(std::regex_match(window_.log[0], m, timeStamped));
     EXPECT_EQ(m[1], "Dumping File: movie.AvS");
-    EXPECT_EQ(window_.lines[1], "  # indented");
-    EXPECT_EQ(window_.lines[2], "LanczosResize(720,576)");
-    ASSERT_TRUE(std::regex_match(window_.lines[3], m, timeStamped));
+    EXPECT_EQ(window_.log[1], "  # indented");
+    EXPECT_EQ(window_.log[2], "LanczosResize(720,576)");
+    ASSERT_TRUE(std::regex_match(window_.log[3], m, timeStamped));
     EXPECT_EQ(m[1], "Dumping File: run.bat");
-    EXPECT_EQ(window_.lines[4], "#kept");
-    EXPECT_EQ(window_.lines[5], "line two");
+    EXPECT_EQ(window_.log[4], "#kept");
+    EXPECT_EQ(window_.log[5], "line two");
     const std::string text = Log();
     EXPECT_NE(text.find("\r\n  # indented\r\nLanczosResize(720,576)\r\n"), std::string::npos);
 }
 
 TEST_F(LogTest, LinesBeforeOpenReachOnlyTheScreen) {
     kivo::LogLine("early");
-    EXPECT_EQ(window_.lines.size(), 1u);
+    EXPECT_EQ(window_.log.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(dir_.file("kivo.log")));
 }
 

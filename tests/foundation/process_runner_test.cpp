@@ -3,6 +3,7 @@
 #include "foundation/window_bridge.h"
 #include "platform/paths.h"
 #include "support/fixtures.h"
+#include "support/recording_window.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +20,6 @@ using namespace kivo;
 using kivo::test::TempDir;
 
 namespace {
-
-// Console calls may come from the controller thread, so they are counted atomically.
-struct ConsoleRecorder : WindowBridge {
-    std::atomic<int> shown{0}, minimised{0}, hidden{0};
-    std::vector<std::string> messages;
-    void ShowConsole() override { ++shown; }
-    void MinimizeConsole() override { ++minimised; }
-    void HideConsole() override { ++hidden; }
-    MsgResult ShowMessage(MsgType, const std::string& text, MsgButtons) override {
-        messages.push_back(text);
-        return MsgResult::Ok;
-    }
-};
 
 class Runner : public ::testing::Test {
 protected:
@@ -54,7 +42,7 @@ protected:
         EXPECT_TRUE(r.GetConsoleLines(text, rows));
         return text;
     }
-    ConsoleRecorder window;
+    test::RecordingWindow window;
 };
 
 bool ProcessGone(pid_t pid) {
@@ -228,31 +216,31 @@ TEST_F(Runner, DestroyingTheRunnerEndsARunningTool) {
 
 TEST_F(Runner, ConsoleShownMinimisedWhileCapturingAndHiddenAtTheEnd) {
     TExecute r;
-    const int hiddenAtStart = window.hidden;
+    const int hiddenAtStart = window.consoleHidden;
     EXPECT_GE(hiddenAtStart, 1);  // the console starts hidden
     r.Run("", Sh("sleep 0.2"), true);
-    EXPECT_GE(window.minimised, 1);
+    EXPECT_GE(window.consoleMinimized, 1);
     EXPECT_TRUE(r.Minimized());
     std::string caption;
     r.GetWindowCaption(caption);
     EXPECT_EQ(caption, "KIVO Console");
     ASSERT_TRUE(WaitUntilIdle(r));
-    for (int i = 0; i < 200 && window.hidden == hiddenAtStart; ++i)
+    for (int i = 0; i < 200 && window.consoleHidden == hiddenAtStart; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(window.hidden, hiddenAtStart + 1);
+    EXPECT_EQ(window.consoleHidden, hiddenAtStart + 1);
     r.GetWindowCaption(caption);
     EXPECT_EQ(caption, "");  // idle
 
     // Without capture the console stays hidden and no other window is ever found.
-    const int minimisedBefore = window.minimised;
+    const int minimisedBefore = window.consoleMinimized;
     r.SetShowWindow(SW_SHOWNORMAL);
     r.Run("", Sh("sleep 0.2"), false);
     r.SetWindowCaption("sh");
     r.GetWindowCaption(caption);
     EXPECT_EQ(caption, "");
     r.SetMinimized(true);
-    EXPECT_EQ(window.minimised, minimisedBefore);
-    EXPECT_EQ(window.shown, 0);
+    EXPECT_EQ(window.consoleMinimized, minimisedBefore);
+    EXPECT_EQ(window.consoleShown, 0);
     ASSERT_TRUE(WaitUntilIdle(r));
 }
 
@@ -308,7 +296,7 @@ TEST_F(Runner, WindowSearchesFindOnlyTheConsole) {
     EXPECT_EQ(FindTopWindow("Application Error", false), 0u);
     EXPECT_FALSE(MinimizeWindowByCaption("Avisynth Monitor", true));
     DismissApplicationError();
-    EXPECT_EQ(window.shown, 0);
+    EXPECT_EQ(window.consoleShown, 0);
 }
 
 TEST_F(Runner, WriteBatchFile) {
@@ -318,6 +306,6 @@ TEST_F(Runner, WriteBatchFile) {
     EXPECT_EQ(test::ReadFile(bat), "\"/usr/bin/spumux\"  \"a.xml\" < \"a.MPG\" > \"a_SUBS.MPG\" \r\n");
     const std::string missing = dir.file("missing/tmpbatch.bat");
     EXPECT_FALSE(WriteBatchFile("x", "y", missing));
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0], "Unable to create" + missing);
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text, "Unable to create" + missing);
 }

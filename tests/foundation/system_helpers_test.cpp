@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 
 #include "support/fixtures.h"
+#include "support/recording_window.h"
 
 #include <gtest/gtest.h>
 
@@ -155,24 +156,15 @@ TEST(KillProcessByName, EveryMatchingProcessOfTheUserEnds) {
     EXPECT_FALSE(KillProcessByName(upper));
 }
 
-struct BrowseRecorder : WindowBridge {
-    std::string answer, title, start;
-    std::string BrowseForFolder(const std::string& t, const std::string& s) override {
-        title = t;
-        start = s;
-        return answer;
-    }
-};
-
 TEST(BrowseForFolder, ChosenFolderReplacesThePathAndCancelKeepsIt) {
-    BrowseRecorder w;
+    test::RecordingWindow w;
     SetWindow(&w);
     std::string path = "/start/here";
     EXPECT_FALSE(BrowseForFolder("Select output folder", path));
     EXPECT_EQ(path, "/start/here");
-    EXPECT_EQ(w.title, "Select output folder");
-    EXPECT_EQ(w.start, "/start/here");
-    w.answer = "/home/u/dvd";
+    EXPECT_EQ(w.folderQuestions.back().title, "Select output folder");
+    EXPECT_EQ(w.folderQuestions.back().startFolder, "/start/here");
+    w.folderAnswers.push_back("/home/u/dvd");
     EXPECT_TRUE(BrowseForFolder("Select output folder", path));
     EXPECT_EQ(path, "/home/u/dvd");
     SetWindow(nullptr);

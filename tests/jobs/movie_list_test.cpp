@@ -2,7 +2,7 @@
 
 #include "jobs/movie_list.h"
 #include "list_helpers.h"
-#include "recording_window.h"
+#include "support/recording_window.h"
 
 namespace kivo {
 namespace {

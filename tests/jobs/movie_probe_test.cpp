@@ -10,7 +10,7 @@
 
 #include "jobs/media_info.h"
 #include "jobs/movie_probe.h"
-#include "recording_window.h"
+#include "support/recording_window.h"
 #include "support/fixtures.h"
 
 namespace kivo {
@@ -253,16 +253,16 @@ TEST(AviHeader, ChannelsOfTheSecondStream) {
     EXPECT_EQ(AviHeaderChannels(dir.file("zero.avi"), 6), 6);
     test::WriteFile(dir.file("short.avi"), bytes.substr(0, 100));
     EXPECT_EQ(AviHeaderChannels(dir.file("short.avi"), 6), 6);
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(window.boxes.empty());
 
     EXPECT_EQ(AviHeaderChannels(MpegPsAc3(), 6), 6);
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0], MpegPsAc3() + " it is not a valid video file");
-    EXPECT_EQ(window.types[0], MsgType::Error);
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text, MpegPsAc3() + " it is not a valid video file");
+    EXPECT_EQ(window.boxes[0].type, MsgType::Error);
 
     EXPECT_EQ(AviHeaderChannels(dir.file("gone.avi"), 5), 5);
-    ASSERT_EQ(window.messages.size(), 2u);
-    EXPECT_EQ(window.messages[1], "Could not open " + dir.file("gone.avi"));
+    ASSERT_EQ(window.boxes.size(), 2u);
+    EXPECT_EQ(window.boxes[1].text, "Could not open " + dir.file("gone.avi"));
 }
 
 TEST(NumberTexts, ParseLeadingInt) {
@@ -432,12 +432,12 @@ TEST_F(ProbeTable, MultichannelAc3OutsideAviKeepsTheLibraryCount) {
     aviRec rec;
     ASSERT_TRUE(ProbeMovie("/nowhere/x.mkv", rec, ProbeVideo | ProbeAudio));
     EXPECT_EQ(rec.channels, 6);
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(window.boxes.empty());
     // An AVI name makes the probe read the header: a missing file shows its box and keeps the count.
     ASSERT_TRUE(ProbeMovie("/nowhere/x.avi", rec, ProbeVideo | ProbeAudio));
     EXPECT_EQ(rec.channels, 6);
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0], "Could not open /nowhere/x.avi");
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text, "Could not open /nowhere/x.avi");
 }
 
 }  // namespace

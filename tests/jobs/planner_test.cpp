@@ -4,7 +4,7 @@
 #include "jobs/settings_records.h"
 #include "list_helpers.h"
 #include "platform/paths.h"
-#include "recording_window.h"
+#include "support/recording_window.h"
 
 namespace kivo {
 namespace {
@@ -118,7 +118,7 @@ TEST_F(PlannerTest, TwoMoviePlan) {
         EXPECT_EQ(PlanView().timeText, c.time);
         EXPECT_EQ(VideoSettings().videoKbps, c.kbps) << c.pal << c.audioMode;
         EXPECT_EQ(PlanView().bitRateText, std::to_string(c.kbps));
-        EXPECT_EQ(window.planRefreshes, 1);
+        EXPECT_EQ(window.plans, 1);
     }
 }
 

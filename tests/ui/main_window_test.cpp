@@ -609,6 +609,64 @@ TEST_F(MainWindow, LogLinesProgressFolderBrowserAndEvents) {
     std::filesystem::current_path(before);
 }
 
+// Accepts the next modal file dialog with `typed` in its file name field,
+// or cancels it when `typed` is empty; `check` sees the dialog first.
+void AnswerFileDialog(const QString& typed, std::function<void(QFileDialog*)> check) {
+    OnModal([typed, check](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        check(dialog);
+        if (typed.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(typed);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
+TEST_F(MainWindow, FileDialogsGiveTheChosenPathsAndNothingWhenCancelled) {
+    kivo::test::TempDir dir;
+    kivo::test::WriteFile(dir.file("one.avi"), "x");
+    kivo::test::WriteFile(dir.file("two.MPG"), "x");
+    const QString folder = QString::fromStdString(dir.path().string());
+    const std::vector<std::string> filters = {"Movies (*.avi *.mpg *.AVI *.MPG)", "All files (*)"};
+    TForm1 w;
+    w.show();
+
+    // Several files: the dialog as asked for, every chosen path back.
+    AnswerFileDialog("\"one.avi\" \"two.MPG\"", [&](QFileDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Select Movie(s)");
+        EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(d->nameFilters(), QStringList({"Movies (*.avi *.mpg *.AVI *.MPG)", "All files (*)"}));
+        EXPECT_EQ(d->directory().absolutePath(), folder);
+    });
+    EXPECT_EQ(w.OpenFileDialog("Select Movie(s)", dir.path().string(), filters, true),
+              (std::vector<std::string>{dir.file("one.avi"), dir.file("two.MPG")}));
+    // One file only.
+    AnswerFileDialog("two.MPG", [](QFileDialog* d) { EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile); });
+    EXPECT_EQ(w.OpenFileDialog("Select Audio File", dir.path().string(), filters, false),
+              std::vector<std::string>{dir.file("two.MPG")});
+    AnswerFileDialog("", [](QFileDialog*) {});
+    EXPECT_TRUE(w.OpenFileDialog("Select Audio File", dir.path().string(), filters, false).empty());
+
+    // Save: opened on the folder and name given; the typed name comes back.
+    AnswerFileDialog("batch.lst", [&](QFileDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Save File List");
+        EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(d->nameFilters(), QStringList({"KIVO List Files (*.lst)"}));
+        EXPECT_EQ(d->directory().absolutePath(), folder);
+        EXPECT_EQ(d->findChild<QLineEdit*>("fileNameEdit")->text(), "KIVO.lst");
+    });
+    EXPECT_EQ(w.SaveFileDialog("Save File List", dir.file("KIVO.lst"), {"KIVO List Files (*.lst)"}),
+              dir.file("batch.lst"));
+    AnswerFileDialog("", [](QFileDialog*) {});
+    EXPECT_EQ(w.SaveFileDialog("Save File List", dir.file("KIVO.lst"), {"KIVO List Files (*.lst)"}), "");
+}
+
 TEST_F(MainWindow, ClosingTheWindowEndsTheEventLoop) {
     auto* w = new TForm1;
     w->show();
