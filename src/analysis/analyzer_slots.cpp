@@ -11,7 +11,7 @@
 #include "jobs/movie_list.h"
 #include "jobs/planner.h"
 #include "jobs/settings_records.h"
-#include "platform/paths.h"
+#include "platform/file_names.h"
 
 namespace kivo {
 
@@ -35,11 +35,6 @@ std::mutex endedLock;
 std::condition_variable endedSignal;
 
 bool RunIsActive() { return runActiveQuery ? runActiveQuery() : false; }
-
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of(PathDelim);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 void SetFieldCell(int movieSlot, const std::string& text) {
     const int row = PositionOfSlot(movieSlot);
@@ -149,7 +144,7 @@ void ShowFieldStatus(int movieSlot) {
     if (!ValidMovieSlot(movieSlot)) return;
     const std::string status = FieldStatusText(movieSlot);
     SetFieldCell(movieSlot, status);
-    LogLine("Fields for [" + FileNameOf(Movies().slots[movieSlot].videoPath) + "] = " + status);
+    LogLine("Fields for [" + ExtractFileName(Movies().slots[movieSlot].videoPath) + "] = " + status);
 }
 
 std::string AnalysisFailureText(const std::string& movieFileName) {
@@ -170,8 +165,8 @@ void WMAnalyzer(const AnalyzerMessage& message) {
         case AnalyzerFailed: {
             if (!job.failureText.empty())
                 Window().ShowMessage(MsgType::Information, job.failureText, MsgButtons::Ok);
-            const std::string name = ValidMovieSlot(m) ? FileNameOf(Movies().slots[m].videoPath)
-                                                       : FileNameOf(job.moviePath);
+            const std::string name = ValidMovieSlot(m) ? ExtractFileName(Movies().slots[m].videoPath)
+                                                       : ExtractFileName(job.moviePath);
             const std::string text = AnalysisFailureText(name);
             if (Hidden().DisplayCodecErrors) Window().ShowMessage(MsgType::Error, text, MsgButtons::Ok);
             LogLine("");

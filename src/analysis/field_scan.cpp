@@ -12,7 +12,9 @@
 
 #include "framesrv/scan_clip.h"
 #include "framesrv/scan_script.h"
+#include "platform/file_names.h"
 #include "platform/paths.h"
+#include "platform/text_files.h"
 
 namespace kivo {
 
@@ -53,19 +55,6 @@ void RemoveFile(const std::string& path) {
     std::filesystem::remove(path, ec);
 }
 
-// Reads a text file's lines (LF or CR LF); false when it cannot be opened.
-bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    if (in.bad()) throw std::ios_base::failure("Cannot read " + path);
-    return true;
-}
-
 bool SplitAtDash(const std::string& line, std::string& left, std::string& right) {
     const size_t dash = line.find('-');
     if (dash == std::string::npos) return false;
@@ -82,14 +71,6 @@ bool ParseDecimal(const std::string& text, double& value) {
     if (begin == end) return false;
     const auto res = std::from_chars(text.data() + begin, text.data() + end, value);
     return res.ec == std::errc() && res.ptr == text.data() + end;
-}
-
-std::string StemOf(const std::string& path) {
-    const size_t slash = path.find_last_of(PathDelim);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos) name.erase(dot);
-    return name;
 }
 
 }  // namespace
@@ -173,7 +154,7 @@ bool PullAllFrames(const std::string& scriptPath, TThreadParams& job) {
 
 bool ParseCombLog(const std::string& logPath, bool& telecined, bool& interlaced) {
     std::vector<std::string> lines;
-    if (!ReadLines(logPath, lines)) return false;
+    if (!ReadTextLines(logPath, lines)) return false;
     int groups = 0;
     int interlacedGroups = 0;
     int telecineGroups = 0;
@@ -203,7 +184,7 @@ bool ParseCombLog(const std::string& logPath, bool& telecined, bool& interlaced)
 
 bool ParseFieldOrderLog(const std::string& logPath, bool& topFieldFirst) {
     std::vector<std::string> lines;
-    if (!ReadLines(logPath, lines)) return false;
+    if (!ReadTextLines(logPath, lines)) return false;
     int less = 0;
     int greater = 0;
     for (const std::string& line : lines) {
@@ -258,7 +239,7 @@ private:
 }  // namespace
 
 bool ScanMovie(TThreadParams& job) {
-    const std::string script = job.workFolder + StemOf(job.moviePath) + "_scan.avs";
+    const std::string script = job.workFolder + FileNameStem(job.moviePath) + "_scan.avs";
     const std::string log = script.substr(0, script.size() - 4) + ".log";
     const ScanNameClaim claim(script, job.abort);
     if (!claim.Held()) return false;

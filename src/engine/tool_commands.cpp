@@ -4,6 +4,7 @@
 #include "jobs/movie_list.h"
 #include "jobs/planner.h"
 #include "jobs/settings_records.h"
+#include "platform/file_names.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 

@@ -2,6 +2,7 @@
 
 #include "foundation/text_helpers.h"
 #include "foundation/window_bridge.h"
+#include "platform/file_names.h"
 #include "platform/paths.h"
 #include "platform/text_case.h"
 

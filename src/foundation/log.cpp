@@ -1,13 +1,15 @@
 #include "foundation/log.h"
 
 #include "foundation/window_bridge.h"
+#include "platform/file_names.h"
 #include "platform/text_case.h"
+#include "platform/text_files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
+#include <vector>
 
 namespace kivo {
 
@@ -61,18 +63,14 @@ void OpenLog() {
 void LogLine(const std::string& text) { Emit(TimeText() + "  " + text); }
 
 void DumpFileToLog(const std::string& fileName) {
-    std::ifstream f(fileName, std::ios::binary);
-    if (!f) return;
-    const size_t slash = fileName.rfind('/');
-    const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    std::vector<std::string> lines;
+    if (!ReadTextLines(fileName, lines)) return;
+    const std::string name = ExtractFileName(fileName);
     LogLine("Dumping File: " + name);
 
-    const size_t dot = name.rfind('.');
-    const bool script = dot != std::string::npos && UpperCase(name.substr(dot)) == ".AVS";
+    const bool script = UpperCase(ExtractFileExt(name)) == ".AVS";
 
-    std::string line;
-    while (std::getline(f, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (const std::string& line : lines) {
         if (line.empty()) continue;
         // Comments of a script say nothing about the run; an indented "#" is kept.
         if (script && line[0] == '#') continue;

@@ -2,6 +2,8 @@
 
 #include "foundation/window_bridge.h"
 #include "platform/command_line.h"
+#include "platform/file_names.h"
+#include "platform/processes.h"
 #include "platform/paths.h"
 #include "platform/pty_console.h"
 #include "platform/text_case.h"
@@ -19,11 +21,6 @@ namespace kivo {
 namespace {
 
 std::string Trim(const std::string& s) { return TrimText(s); }
-
-std::string FileNamePart(const std::string& path) {
-    const auto p = path.find_last_of(PathDelim);
-    return p == std::string::npos ? path : path.substr(p + 1);
-}
 
 bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && SameTextNoCase(s.substr(s.size() - suffix.size()), suffix);
@@ -110,15 +107,13 @@ void FindErrorLines(const std::string& text, std::string& errorText) {
 
 void ProgramNameOf(const std::string& executable, const std::string& commandline, std::string& name) {
     std::string s = Trim(executable);
-    if (FileNamePart(s).empty()) s = Trim(commandline);
+    if (ExtractFileName(s).empty()) s = Trim(commandline);
     if (!s.empty() && s[0] == '"') {
         s.erase(0, 1);
         const auto q = s.find('"');
         if (q != std::string::npos) s.resize(q);
     }
-    name = FileNamePart(s);
-    const auto dot = name.rfind('.');
-    if (dot != std::string::npos) name.resize(dot);
+    name = FileNameStem(s);
 }
 
 bool WriteBatchFile(const std::string& executable, const std::string& arguments, const std::string& path) {

@@ -3,6 +3,7 @@
 #include "foundation/text_helpers.h"
 #include "foundation/file_helpers.h"
 #include "foundation/window_bridge.h"
+#include "platform/file_names.h"
 #include "platform/text_case.h"
 
 namespace kivo {

@@ -63,7 +63,7 @@ void SetAviSynthCheck(std::function<bool()> check) {
     aviSynthCheck = std::move(check);
 }
 
-bool FfdshowInstalled() { return !FindProgramOnPath("ffmpeg").empty(); }
+bool FfdshowInstalled() { return !FindProgram("ffmpeg").empty(); }
 
 bool ConfigureFfdshow() {
     if (!FfdshowInstalled()) return false;

@@ -1,6 +1,6 @@
 #include "foundation/text_helpers.h"
 
-#include "platform/paths.h"
+#include "platform/file_names.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,6 @@
 #include <cstdio>
 
 namespace kivo {
-
-
 
 namespace {
 
@@ -72,18 +70,6 @@ void SwapIntegers(int32_t& a, int32_t& b) { std::swap(a, b); }
 void SwapStrings(std::string& a, std::string& b) { std::swap(a, b); }
 
 // ---- File names -------------------------------------------------------
-
-std::string ExtractFileName(const std::string& path) {
-    const size_t slash = path.rfind(PathDelim);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string ChangeFileExt(const std::string& path, const std::string& suffix) {
-    const size_t slash = path.rfind(PathDelim);
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + suffix;
-    return path.substr(0, dot) + suffix;
-}
 
 std::string WorkFileName(const std::string& outputFolder, const std::string& moviePath,
                          const std::string& suffix) {

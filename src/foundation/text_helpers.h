@@ -30,13 +30,8 @@ double BitrateDensity(int32_t kbps, int32_t width, int32_t height);
 void SwapIntegers(int32_t& a, int32_t& b);
 void SwapStrings(std::string& a, std::string& b);
 
-// ---- File names -------------------------------------------------------
+// ---- File names (the parts of a path: platform/file_names.h) -----------
 
-// The name after the last PathDelim.
-std::string ExtractFileName(const std::string& path);
-// The path with the text from the file name's last "." on replaced by
-// `suffix` (appended when the name has no ".").
-std::string ChangeFileExt(const std::string& path, const std::string& suffix);
 // Output folder (with its trailing PathDelim) + the movie's file name with its
 // extension replaced by `suffix`: the name of every work file of a movie.
 std::string WorkFileName(const std::string& outputFolder, const std::string& moviePath,

@@ -55,6 +55,8 @@ bool ParseInterval(const std::string& digits, uint32_t& value) {
     return res.ec == std::errc() && res.ptr == digits.data() + digits.size() && value > 0;
 }
 
+// Both separators on purpose: a script written on Windows names its plugin
+// with backslashes, and it must still be recognised.
 std::string LowerFileName(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -2,6 +2,7 @@
 
 #include "foundation/text_helpers.h"
 #include "foundation/window_bridge.h"
+#include "platform/file_names.h"
 
 namespace kivo {
 

@@ -9,6 +9,7 @@
 
 #include "foundation/window_bridge.h"
 #include "jobs/media_info.h"
+#include "platform/file_names.h"
 #include "platform/text_case.h"
 
 namespace kivo {
@@ -37,13 +38,6 @@ std::int32_t FramePeriod(float fps) {
     const double period = std::trunc(1000000.0 / static_cast<double>(fps));
     if (!(std::fabs(period) <= std::numeric_limits<std::int32_t>::max())) return 0;
     return static_cast<std::int32_t>(period);
-}
-
-std::string Extension(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return path.substr(dot);
 }
 
 bool ReadLe(std::ifstream& file, std::uint64_t offset, int bytes, std::uint32_t& value) {
@@ -204,7 +198,7 @@ bool ProbeMovie(const std::string& path, aviRec& rec, int flags) {
             rec.audioCodec = "MP3";
     }
 
-    if ((flags & ProbeAudio) && UpperCase(Extension(path)) == ".AVI" && !rec.isWmv && UpperCase(rec.audioCodec) == "AC3" &&
+    if ((flags & ProbeAudio) && UpperCase(ExtractFileExt(path)) == ".AVI" && !rec.isWmv && UpperCase(rec.audioCodec) == "AC3" &&
         rec.channels > 2)
         rec.channels = AviHeaderChannels(path, rec.channels);
     return true;

@@ -5,6 +5,7 @@
 #include "foundation/text_helpers.h"
 #include "foundation/window_bridge.h"
 #include "jobs/settings_records.h"
+#include "platform/file_names.h"
 #include "platform/paths.h"
 
 namespace kivo {

@@ -1,10 +1,5 @@
 #include "platform/command_line.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
 namespace kivo {
 
 namespace {
@@ -40,11 +35,6 @@ void Split(const std::string& text, std::vector<BatchToken>& out, OnOperator isO
     flush();
 }
 
-bool IsProgramFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(const std::string& text) {
@@ -67,23 +57,6 @@ std::vector<BatchToken> SplitBatchLine(const std::string& line) {
     std::vector<BatchToken> tokens;
     Split(line, tokens, [](char c) { return c == '|' || c == '<' || c == '>'; });
     return tokens;
-}
-
-std::string FindProgram(const std::string& name) {
-    if (name.empty()) return {};
-    if (name.find('/') != std::string::npos) return IsProgramFile(name) ? name : std::string{};
-    const char* path = std::getenv("PATH");
-    const std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        const std::string dir = end > start ? dirs.substr(start, end - start) : std::string(".");
-        const std::string candidate = dir + "/" + name;
-        if (IsProgramFile(candidate)) return candidate;
-        start = end + 1;
-    }
-    return {};
 }
 
 }  // namespace kivo

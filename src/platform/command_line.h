@@ -25,8 +25,4 @@ struct BatchToken {
 };
 std::vector<BatchToken> SplitBatchLine(const std::string& line);
 
-// The program file for a name: a name holding "/" is taken as it is,
-// otherwise it is looked up on PATH. "" when no such program exists.
-std::string FindProgram(const std::string& name);
-
 }  // namespace kivo

@@ -1,6 +1,7 @@
 #include "platform/ini_file.h"
 
 #include "platform/text_case.h"
+#include "platform/text_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace kivo {
 
@@ -33,23 +32,12 @@ std::string Trim(const std::string& s) {
 
 // Reads the file; false when it cannot be read (absent or unreadable).
 bool ReadLines(const std::string& fileName, Lines& lines) {
-    std::ifstream f(fileName, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    std::string text = s.str();
+    std::string text;
+    if (!ReadTextFile(fileName, text)) return false;
     // Written without a byte-order mark, but one left by an editor must not
     // hide the first section.
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        if (nl == std::string::npos) break;
-        pos = nl + 1;
-    }
+    for (auto& line : SplitLines(text)) lines.push_back(std::move(line));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/processes.h"
 
+#include "platform/file_names.h"
 #include "platform/text_case.h"
 
 #include <signal.h>
@@ -33,25 +34,30 @@ std::string ExecutableOf(const std::string& procDir) {
     return arg0;
 }
 
+bool IsProgramFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
 }  // namespace
 
-std::string FindProgramOnPath(const std::string& name) {
+std::string FindProgram(const std::string& name) {
     if (name.empty()) return {};
-    if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0 ? name : "";
+    if (name.find('/') != std::string::npos) return IsProgramFile(name) ? name : std::string{};
     const char* env = std::getenv("PATH");
     const std::string path = env && *env ? env : "/usr/local/bin:/usr/bin:/bin";
     size_t pos = 0;
     while (pos <= path.size()) {
         size_t colon = path.find(':', pos);
         if (colon == std::string::npos) colon = path.size();
+        // An empty entry is the current folder, as for the shell and execvp:
+        // the check "is the tool there" must agree with the start that
+        // follows it, and a user who put the current folder on PATH chose it.
         // Built piece by piece: GCC 12 warns falsely on a chain of "+" here.
         std::string candidate = colon > pos ? path.substr(pos, colon - pos) : std::string(".");
         candidate += '/';
         candidate += name;
-        struct stat st;
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
+        if (IsProgramFile(candidate)) return candidate;
         pos = colon + 1;
     }
     return {};
@@ -81,8 +87,7 @@ std::vector<ProcessEntry> FindProcessesByName(const std::string& name) {
     if (wanted.empty()) return found;
     for (auto& p : ListOwnProcesses()) {
         const std::string exe = UpperCase(p.executable);
-        const size_t slash = exe.rfind('/');
-        const std::string file = slash == std::string::npos ? exe : exe.substr(slash + 1);
+        const std::string file = ExtractFileName(exe);
         if (file == wanted || exe == wanted) found.push_back(std::move(p));
     }
     return found;

@@ -7,8 +7,12 @@
 
 namespace kivo {
 
-// Full path of an executable file `name` in a PATH folder; "" when none.
-std::string FindProgramOnPath(const std::string& name);
+// The program file for a name, found as the shell finds the program it
+// starts: a name holding "/" is taken as it is, otherwise the PATH folders are
+// tried in order (an empty PATH entry is the current folder; no PATH at all
+// means /usr/local/bin:/usr/bin:/bin). Only an executable regular file counts,
+// never a folder. "" when no such program exists.
+std::string FindProgram(const std::string& name);
 
 struct ProcessEntry {
     pid_t pid = 0;

@@ -1,4 +1,5 @@
 #include "foundation/text_helpers.h"
+#include "platform/file_names.h"
 
 #include <gtest/gtest.h>
 

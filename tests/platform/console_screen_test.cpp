@@ -125,11 +125,3 @@ TEST(CommandLine, BatchLineOperatorsOnlyOutsideQuotes) {
     EXPECT_EQ(t[5].text, "out.mpg");
     EXPECT_EQ(t[6].kind, kivo::BatchToken::Pipe);
 }
-
-TEST(CommandLine, FindProgramSearchesPathOnlyForBareNames) {
-    EXPECT_EQ(kivo::FindProgram("/bin/sh"), "/bin/sh");
-    EXPECT_FALSE(kivo::FindProgram("sh").empty());
-    EXPECT_EQ(kivo::FindProgram("/bin"), "");  // a folder is no program
-    EXPECT_EQ(kivo::FindProgram("no-such-program-kivo"), "");
-    EXPECT_EQ(kivo::FindProgram(""), "");
-}

@@ -7,10 +7,12 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 extern char** environ;
@@ -67,11 +69,59 @@ TEST(Processes, OnlyThisUsersProcessesAndNeverThisOne) {
     }
 }
 
-TEST(Processes, ProgramsAreFoundOnThePath) {
-    EXPECT_EQ(kivo::FindProgramOnPath("sh").empty(), false);
-    EXPECT_EQ(kivo::FindProgramOnPath("no-such-program-kivo"), "");
-    EXPECT_EQ(kivo::FindProgramOnPath("/bin/sh"), "/bin/sh");
-    EXPECT_EQ(kivo::FindProgramOnPath(""), "");
+TEST(Processes, ProgramsAreFoundOnThePathOnlyForBareNames) {
+    EXPECT_EQ(kivo::FindProgram("sh").empty(), false);
+    EXPECT_EQ(kivo::FindProgram("no-such-program-kivo"), "");
+    EXPECT_EQ(kivo::FindProgram("/bin/sh"), "/bin/sh");
+    EXPECT_EQ(kivo::FindProgram("/bin"), "");  // a folder is no program
+    EXPECT_EQ(kivo::FindProgram(""), "");
+}
+
+// Sets PATH (and the current folder) for one test and puts both back.
+class PathFolders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* path = std::getenv("PATH");
+        hadPath = path != nullptr;
+        if (path) savedPath = path;
+        savedCwd = std::filesystem::current_path();
+    }
+    void TearDown() override {
+        std::filesystem::current_path(savedCwd);
+        if (hadPath) ::setenv("PATH", savedPath.c_str(), 1);
+        else ::unsetenv("PATH");
+    }
+    std::string Program(const std::string& folder, const std::string& name, bool executable = true) {
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/" + name;
+        kivo::test::WriteFile(path, "#!/bin/sh\n");
+        ::chmod(path.c_str(), executable ? 0755 : 0644);
+        return path;
+    }
+    TempDir dir;
+    bool hadPath = false;
+    std::string savedPath;
+    std::filesystem::path savedCwd;
+};
+
+TEST_F(PathFolders, FoldersAndPlainFilesAreSkippedAndTheFirstProgramWins) {
+    const std::string root = dir.path().string();
+    std::filesystem::create_directories(root + "/a/tool");  // a folder of the name
+    Program(root + "/b", "tool", false);                      // not executable
+    const std::string wanted = Program(root + "/c", "tool");
+    Program(root + "/d", "tool");
+    ::setenv("PATH", (root + "/a:" + root + "/b:" + root + "/c:" + root + "/d").c_str(), 1);
+    EXPECT_EQ(kivo::FindProgram("tool"), wanted);
+}
+
+TEST_F(PathFolders, AnEmptyEntryIsTheCurrentFolderAsForTheShell) {
+    const std::string root = dir.path().string();
+    Program(root, "tool");
+    std::filesystem::current_path(root);
+    ::setenv("PATH", (root + "/none:").c_str(), 1);
+    EXPECT_EQ(kivo::FindProgram("tool"), "./tool");
+    ::setenv("PATH", (root + "/none").c_str(), 1);
+    EXPECT_EQ(kivo::FindProgram("tool"), "");
 }
 
 struct Recorder : kivo::PowerOffService {

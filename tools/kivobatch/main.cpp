@@ -7,6 +7,7 @@
 // failed one (as a batch does); the exit status is that of the last line.
 #include "platform/child_process.h"
 #include "platform/command_line.h"
+#include "platform/processes.h"
 
 #include <fcntl.h>
 #include <unistd.h>

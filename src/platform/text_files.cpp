@@ -1,0 +1,42 @@
+#include "platform/text_files.h"
+
+#include <fstream>
+
+namespace kivo {
+
+bool ReadTextFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    // read() turns a read error (a folder, a failing disk) into badbit; a
+    // stream copy would hide it as an empty file.
+    std::string content;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        content.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) return false;
+    text = std::move(content);
+    return true;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t nl = text.find('\n', pos);
+        std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        if (nl == std::string::npos) break;
+        pos = nl + 1;
+    }
+    return lines;
+}
+
+bool ReadTextLines(const std::string& path, std::vector<std::string>& lines) {
+    std::string text;
+    if (!ReadTextFile(path, text)) return false;
+    for (auto& line : SplitLines(text)) lines.push_back(std::move(line));
+    return true;
+}
+
+}  // namespace kivo

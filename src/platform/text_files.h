@@ -1,0 +1,18 @@
+#pragma once
+// KIVOaux: text files as lines. Files written by Windows tools end their lines
+// with CR LF, ours with LF; every reader takes both.
+#include <string>
+#include <vector>
+
+namespace kivo {
+
+// The whole file; false when it cannot be opened or read.
+bool ReadTextFile(const std::string& path, std::string& text);
+// The lines of a text, their LF or CR LF removed. A line end at the very end
+// gives no empty last line; an empty text has no lines.
+std::vector<std::string> SplitLines(const std::string& text);
+// ReadTextFile and SplitLines: appends the file's lines; false when it cannot
+// be opened or read.
+bool ReadTextLines(const std::string& path, std::vector<std::string>& lines);
+
+}  // namespace kivo
