@@ -10,12 +10,13 @@
 #include "jobs/movie_probe.h"
 #include "jobs/movie_list.h"
 #include "jobs/planner.h"
+#include "jobs/program_state.h"
 #include "jobs/settings_records.h"
 #include "platform/file_names.h"
 
 namespace kivo {
 
-int RunningAnalyzers = 0;
+int& RunningAnalyzers = State().runningAnalyzers;
 
 namespace {
 
@@ -27,14 +28,11 @@ const char* const KivoWebAddress = "";
 // bounded wait at exit) must find its job in place.
 TThreadAnalyzeData* const slots = new TThreadAnalyzeData[AnalyzerSlotCount + 1];
 
-std::function<bool()> runActiveQuery;
 uint32_t nextThreadId = 1;
 
 // Lets StopAnalyzers wait for the threads' ends.
 std::mutex endedLock;
 std::condition_variable endedSignal;
-
-bool RunIsActive() { return runActiveQuery ? runActiveQuery() : false; }
 
 void SetFieldCell(int movieSlot, const std::string& text) {
     const int row = PositionOfSlot(movieSlot);
@@ -57,8 +55,6 @@ AnalyzerMailbox& AnalyzerMessages() {
     static AnalyzerMailbox* const mailbox = new AnalyzerMailbox();  // outlives every thread
     return *mailbox;
 }
-
-void SetRunActiveQuery(std::function<bool()> query) { runActiveQuery = std::move(query); }
 
 void ClearAnalyzerSlot(int slot) {
     TThreadAnalyzeData& s = slots[slot];
@@ -128,7 +124,7 @@ void StartAnalyzers(int first, int last, bool useDatabase) {
     }
     // A call whose threads all failed to start leaves the buttons as the
     // analyses still running want them.
-    if (buttonsOff && RunningAnalyzers == 0) Window().EnableFieldStatusButtons(!RunIsActive());
+    if (buttonsOff && RunningAnalyzers == 0) Window().EnableFieldStatusButtons(!RunActive());
 }
 
 std::string FieldStatusText(int movieSlot) {
@@ -189,7 +185,7 @@ void WMAnalyzer(const AnalyzerMessage& message) {
             --RunningAnalyzers;
             if (RunningAnalyzers == 0) {
                 // During a run the buttons stay off: the run's end enables them.
-                Window().EnableFieldStatusButtons(!RunIsActive());
+                Window().EnableFieldStatusButtons(!RunActive());
                 updateTimeBitrate();
             }
             break;

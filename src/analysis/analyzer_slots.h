@@ -6,7 +6,6 @@
 // the user-interface thread.
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <thread>
 
@@ -17,8 +16,9 @@ namespace kivo {
 inline constexpr int AnalyzerSlotCount = 10;
 
 // Number of field-analysis threads running now; changed and read on the
-// user-interface thread only (control enabling, the exit question).
-extern int RunningAnalyzers;
+// user-interface thread only (control enabling, the exit question). A view of
+// the program state (jobs/program_state.h).
+extern int& RunningAnalyzers;
 
 struct TThreadAnalyzeData {
     uint32_t threadId = 0;     // the analysis thread's number; 0 when free
@@ -34,10 +34,6 @@ TThreadAnalyzeData& AnalyzerSlot(int slot);
 // The queue the analysis threads post to; the window drains it on the
 // user-interface thread (DrainAnalyzerMessages) after its wake-up call.
 AnalyzerMailbox& AnalyzerMessages();
-
-// Whether a conversion run is active; the window installs the run state's
-// answer at start-up (until then: no run).
-void SetRunActiveQuery(std::function<bool()> query);
 
 void ClearAnalyzerSlot(int slot);
 void ClearAnalyzerSlots();

@@ -4,6 +4,7 @@
 #include "foundation/file_helpers.h"
 #include "foundation/log.h"
 #include "foundation/window_bridge.h"
+#include "jobs/program_state.h"
 
 #include <array>
 #include <cctype>
@@ -12,10 +13,6 @@ namespace kivo {
 
 namespace {
 
-encodeRec encoding;
-TickState tick;
-std::unique_ptr<TExecute> processRunner;
-bool runActive = false;
 std::array<StageBody, EncodeStageCount> stageBodies;
 
 // The end-of-tick check: an error ends the run at the next tick. A run that
@@ -23,7 +20,8 @@ std::array<StageBody, EncodeStageCount> stageBodies;
 // update) stays cancelled: sending it to esFinish would leave "stage 22"
 // behind a stopped timer, a run that never ends.
 void EndOfTickCheck() {
-    if (runActive && encoding.errorCount != 0) encoding.stage = esFinish;
+    encodeRec& encoding = Encoding();
+    if (RunActive() && encoding.errorCount != 0) encoding.stage = esFinish;
 }
 
 // Digits at p (at most 9); -1 when there are none.
@@ -36,26 +34,23 @@ long ReadDigits(const std::string& s, std::size_t& p) {
 
 }  // namespace
 
-encodeRec& Encoding() { return encoding; }
-TickState& Tick() { return tick; }
-
-TExecute* ProcessRunner() { return processRunner.get(); }
-void SetProcessRunner(std::unique_ptr<TExecute> runner) { processRunner = std::move(runner); }
-
-bool RunActive() { return runActive; }
+TExecute* ProcessRunner() { return State().processRunner.get(); }
+void SetProcessRunner(std::unique_ptr<TExecute> runner) { State().processRunner = std::move(runner); }
 
 void BeginRun() {
+    encodeRec& encoding = Encoding();
     encoding.errorCount = 0;
     encoding.startTime = std::chrono::system_clock::now();
-    runActive = true;
+    State().runActive = true;
     Window().EnableRunTimer(true);
 }
 
 void EndRun() {
     Window().EnableRunTimer(false);
+    encodeRec& encoding = Encoding();
     encoding.stage = esStart;
     encoding.slot = 0;
-    runActive = false;
+    State().runActive = false;
 }
 
 void SetStageBody(EncodeStage stage, StageBody body) { stageBodies[stage] = std::move(body); }
@@ -65,14 +60,16 @@ void ClearStageBodies() {
 }
 
 void Timer1Timer() {
+    TickState& tick = Tick();
+    encodeRec& encoding = Encoding();
     if (tick.TimerBusy) return;
     tick.TimerBusy = true;
     ++tick.TimerTicks;
     const std::uint8_t ran = encoding.stage;
     try {
-        if (ran < EncodeStageCount && stageBodies[ran]) stageBodies[ran]();
+        if (ran < EncodeStageCount && stageBodies[ran]) stageBodies[ran](encoding);
         // esFinish has put the run back to rest: the run is over.
-        if (ran == esFinish && encoding.stage == esStart && encoding.slot == 0) runActive = false;
+        if (ran == esFinish && encoding.stage == esStart && encoding.slot == 0) State().runActive = false;
         EndOfTickCheck();
     } catch (const std::exception& e) {
         LogLine(e.what());
@@ -87,7 +84,7 @@ void Timer1Timer() {
 }
 
 void ProgressFromSize(const std::string& path, bool isFile, std::uint32_t expectedKB) {
-    if (tick.TimerTicks % 5 != 0) return;
+    if (Tick().TimerTicks % 5 != 0) return;
     const std::uint32_t size = static_cast<std::uint32_t>(isFile ? FileSizeKB(path) : FolderSizeKB(path));
     if (expectedKB == 0) return;
     const std::uint64_t position = static_cast<std::uint64_t>(size) * 100 / expectedKB;
@@ -124,7 +121,7 @@ std::int32_t ConsoleSeconds(const std::string& consoleText, const std::string& s
 
 void ProgressFromConsole(const std::string& consoleText, const std::string& startText,
                          const std::string& endText, std::uint8_t mode, std::int32_t seconds) {
-    if (consoleText.empty() || tick.TimerTicks % 5 != 0) return;
+    if (consoleText.empty() || Tick().TimerTicks % 5 != 0) return;
     const std::int32_t value = ConsoleSeconds(consoleText, startText, endText, mode);
     if (seconds == 0) return;
     const std::int64_t percent = static_cast<std::int64_t>(value) * 100 / seconds;
@@ -154,7 +151,7 @@ void RunBatch(const std::string& batchPath, bool capture) {
 
 void ErrorBox(const std::string& text) { Window().ShowMessage(MsgType::Error, text, MsgButtons::Ok); }
 
-void CountError() { ++encoding.errorCount; }
+void CountError() { ++Encoding().errorCount; }
 
 void EmptyLogLine() { LogLine(""); }
 
@@ -163,12 +160,12 @@ std::uint32_t ExpectedStreamKB(std::uint32_t kbps, std::uint32_t seconds) {
 }
 
 void LogSizeLine(std::uint32_t sizeKB) {
-    LogLine("Encoded size = " + std::to_string(sizeKB) + " KB (expected " + std::to_string(encoding.expectedKB) +
+    LogLine("Encoded size = " + std::to_string(sizeKB) + " KB (expected " + std::to_string(Encoding().expectedKB) +
             " KB)");
 }
 
 void WarnBelow85(std::uint32_t sizeKB, const std::string& warning) {
-    if (static_cast<double>(sizeKB) < static_cast<double>(encoding.expectedKB) * 0.85) LogLine(warning);
+    if (static_cast<double>(sizeKB) < static_cast<double>(Encoding().expectedKB) * 0.85) LogLine(warning);
 }
 
 }  // namespace kivo

@@ -1,11 +1,13 @@
 #pragma once
-// The conversion run: its state, the stages a movie and the disc pass
-// through, and the tick that runs one stage body every 500 ms on the
-// user-interface thread. The window's timer calls Timer1Timer; the stage
-// bodies are installed into the table (SetStageBody) by the stage modules.
+// KIVOUnit1: the conversion run: the tick that runs one stage body every
+// 500 ms on the user-interface thread, the start and end of a run, and the
+// conventions every stage body shares. The run's record (`encodeRec`, the
+// stages) is jobs/run_record.h. The window's timer calls Timer1Timer; the
+// stage bodies are put into the table (SetStageBody) by InstallStageBodies
+// (engine/stage_bodies.h), which the program's start calls once.
 #include "foundation/process_runner.h"
+#include "jobs/run_record.h"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,68 +15,12 @@
 
 namespace kivo {
 
-enum EncodeStage : std::uint8_t {
-    esStart = 0,
-    esSubs = 1,
-    esWaitSubs = 2,
-    esDispatch = 3,
-    esIndex = 4,
-    esWaitIndex = 5,
-    esVideo = 6,
-    esWaitVideo = 7,
-    esDemux = 8,
-    esWaitDemux = 9,
-    esAudio = 10,
-    esWaitAudio = 11,
-    esMux = 12,
-    esWaitMux = 13,
-    esSubMux = 14,
-    esWaitSubMux = 15,
-    esNextMovie = 16,
-    esMenu = 17,
-    esAuthor = 18,
-    esWaitAuthor = 19,
-    esIso = 20,
-    esWaitIso = 21,
-    esFinish = 22,
-};
-inline constexpr int EncodeStageCount = 23;
-
-struct encodeRec {
-    std::int32_t slot = 0;          // MovieList slot of the movie being converted; 0 outside a movie
-    std::uint8_t stage = esStart;   // the current EncodeStage
-    bool addBorders = false;        // the current video script adds borders
-    std::int32_t subsResult = 0;    // latest subtitle job result: entries, 0 none, negative error
-    bool monitorFound = false;      // the AviSynth monitor window was found during this encode
-    bool encoderMinimized = false;  // the encoder window was minimised during this encode
-    std::int32_t errorCount = 0;    // errors of the current run
-    std::string mpvPath;            // output folder + movie name + ".MPV"
-    bool videoAlternate = false;    // this video encode is the retry by the alternate method
-    bool audioAlternate = false;    // this audio encode is the retry by the alternate method
-    std::uint32_t expectedKB = 0;   // expected output size of the running step
-    std::chrono::system_clock::time_point startTime{};
-};
-
-// The run state the main window holds for the program's lifetime.
-encodeRec& Encoding();
-
-// The tick's re-entry guard and the count of ticks that passed it.
-struct TickState {
-    bool TimerBusy = false;
-    std::uint32_t TimerTicks = 0;  // never reset; progress is refreshed when it is a multiple of 5
-};
-TickState& Tick();
-
-// The program's one process runner; null until the window's start-up makes
-// it. SetProcessRunner takes ownership (null frees the runner).
+// The program's one process runner (a view of the program state); null until
+// the window's start-up makes it. SetProcessRunner takes ownership (null frees
+// the runner).
 TExecute* ProcessRunner();
 void SetProcessRunner(std::unique_ptr<TExecute> runner);
 
-// A run is active from its start to its end or cancel. Stage 0 is also the
-// first stage of every further movie, so "stage is not 0" does not tell: the
-// Encode button, the exit question, the tool-window button and the analyzer
-// message handler ask this instead.
-bool RunActive();
 // The start: error count 0, start time, active, the timer on. Stage and
 // slot stay 0, so the first tick takes the movie at list position 1.
 void BeginRun();
@@ -82,8 +28,9 @@ void BeginRun();
 // 0, no longer active.
 void EndRun();
 
-// The body of a stage: runs to its end within one tick.
-using StageBody = std::function<void()>;
+// The body of a stage: runs to its end within one tick, on the run record it
+// is given (the program's Encoding()).
+using StageBody = std::function<void(encodeRec&)>;
 void SetStageBody(EncodeStage stage, StageBody body);
 // Empties the table (tests).
 void ClearStageBodies();

@@ -25,11 +25,6 @@ GridRow HeaderRow() {
 
 }  // namespace
 
-MovieList& Movies() {
-    static MovieList list;
-    return list;
-}
-
 void ClearMovieList() {
     MovieList& list = Movies();
     for (int s = 1; s <= MaxMovies; ++s) {

@@ -37,7 +37,8 @@ struct MovieList {
     std::array<GridRow, GridRows> grid;
 };
 
-// The list the main window owns for the program's lifetime.
+// The list the main window owns for the program's lifetime (a view of the
+// program state, jobs/program_state.h).
 MovieList& Movies();
 
 // Frees every slot (paths emptied, position 0) and resets the grid to its

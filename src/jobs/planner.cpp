@@ -81,11 +81,6 @@ std::string ChapterList(int slot, int minutes) {
     return text;
 }
 
-PlanFields& PlanView() {
-    static PlanFields fields;
-    return fields;
-}
-
 void updateTimeBitrate() {
     PlanFields& view = PlanView();
     videoRec& video = VideoSettings();

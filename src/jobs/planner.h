@@ -36,7 +36,7 @@ struct PlanFields {
     // bits per pixel as the plan gives the output.
     bool bitRateWarning = false;
 };
-PlanFields& PlanView();
+PlanFields& PlanView();  // a view of the program state (jobs/program_state.h)
 
 // Replans from Options().targetSize: writes PlanView(), videoRec.videoKbps,
 // and tells the window (PlanChanged). The window calls it when the target

@@ -35,26 +35,6 @@ pathsRec DefaultPathsRec() {
     return p;
 }
 
-videoRec& VideoSettings() {
-    static videoRec rec;
-    return rec;
-}
-
-pathsRec& PathSettings() {
-    static pathsRec rec;
-    return rec;
-}
-
-RunOptions& Options() {
-    static RunOptions options;
-    return options;
-}
-
-HiddenSettings& Hidden() {
-    static HiddenSettings settings;
-    return settings;
-}
-
 void SetStartupDefaults() {
     VideoSettings() = DefaultVideoRec();
     PathSettings() = DefaultPathsRec();

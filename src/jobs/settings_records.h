@@ -128,8 +128,9 @@ inline constexpr const char* DefaultTargetSize = "4300";
 videoRec DefaultVideoRec();
 pathsRec DefaultPathsRec();
 
-// The instances the main window owns. Both records start all zero, false or
-// empty; the start-up load fills them.
+// The instances the main window owns (views of the program state,
+// jobs/program_state.h). Both records start all zero, false or empty; the
+// start-up load fills them.
 videoRec& VideoSettings();
 pathsRec& PathSettings();
 RunOptions& Options();

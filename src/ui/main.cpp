@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <clocale>
 
+#include "engine/stage_bodies.h"
 #include "foundation/window_bridge.h"
 #include "ui/main_window.h"
 #include "ui/timed_dialog.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     QApplication app(argc, argv);
     QApplication::setApplicationName("kivo");
+    kivo::InstallStageBodies();
 
     kivo::TForm1 form;
     // Created once, hidden until a caller needs them.

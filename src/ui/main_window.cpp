@@ -31,9 +31,6 @@ namespace kivo {
 
 namespace {
 
-// The window whose run state the field analysis asks (the first made).
-TForm1* serving = nullptr;
-
 // An option page that scrolls when the window is too small for it (a large
 // font on a small screen), instead of cutting its controls off.
 QWidget* Scrolled(QWidget* page) {
@@ -119,12 +116,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     ConnectRunRow();
     ConnectAnalyzers();
 
-    // The field analysis asks whether a run is active; the run state knows.
-    if (!serving) {
-        serving = this;
-        SetRunActiveQuery([] { return RunActive(); });
-    }
-
     // The first size shows every column, page tab and page whole, as far as
     // the screen allows; a smaller window scrolls its pages and tabs.
     QSize start = sizeHint().expandedTo(QSize(542, 547));
@@ -140,12 +131,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     resize(start.expandedTo(minimumSizeHint()));
 }
 
-TForm1::~TForm1() {
-    if (serving == this) {
-        SetRunActiveQuery(nullptr);
-        serving = nullptr;
-    }
-}
+TForm1::~TForm1() = default;
 
 void TForm1::BuildRunRow(QWidget* area, QVBoxLayout* layout) {
     auto* run = new QHBoxLayout;

@@ -12,6 +12,7 @@
 #include "foundation/window_bridge.h"
 #include "framesrv/scan_script.h"
 #include "jobs/movie_list.h"
+#include "jobs/program_state.h"
 #include "jobs/settings_records.h"
 #include "platform/paths.h"
 #include "support/field_clips.h"
@@ -75,14 +76,12 @@ protected:
         RunningAnalyzers = 0;
         PathSettings().outputFolder = out.path().string() + "/";
         Hidden().DisplayCodecErrors = false;
-        SetRunActiveQuery([this] { return runActive; });
     }
     void TearDown() override {
         hold.Release();
         StopAnalyzers(20000);
         DrainAnalyzerMessages();
         SetScanFrameServer(nullptr);
-        SetRunActiveQuery(nullptr);
         SetProgramFolderForTesting("");
         SetWindow(nullptr);
     }
@@ -112,7 +111,6 @@ protected:
                                         return combLine;
                                     },
                                     20};
-    bool runActive = false;
 };
 
 TEST_F(AnalyzerSlotsTest, FieldStatusTextFromTheFlagsAndTheFrameRate) {
@@ -284,10 +282,14 @@ TEST_F(AnalyzerSlotsTest, TheButtonsStayOffWhenTheLastAnalysisEndsDuringARun) {
     hold.Release();
     WriteFile(out.file("a.avi"), "x");
     AddMovie(1, out.file("a.avi"), 100, PalFrameTime);
-    runActive = true;
+    State().runActive = true;  // a run started (BeginRun) and is going on
     btnRescanClick();
     WaitForAnalyses();
     EXPECT_EQ(window.fieldButtons, (std::vector<bool>{false, false}));
+}
+
+TEST_F(AnalyzerSlotsTest, TheCountIsPartOfTheProgramState) {
+    EXPECT_EQ(&RunningAnalyzers, &State().runningAnalyzers);
 }
 
 TEST_F(AnalyzerSlotsTest, ManualOverrides) {

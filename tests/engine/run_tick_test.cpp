@@ -37,9 +37,9 @@ protected:
         ClearStageBodies();
         Encoding() = encodeRec{};
         kivo::Tick() = TickState{};
-        SetStageBody(esFinish, [this] {
+        SetStageBody(esFinish, [this](encodeRec& run) {
             ran.push_back(esFinish);
-            Encoding().errorCount = 0;
+            run.errorCount = 0;
             EndRun();
         });
     }
@@ -48,10 +48,10 @@ protected:
         EndRun();
         SetWindow(nullptr);
     }
-    void Body(EncodeStage s, std::function<void()> f) {
-        SetStageBody(s, [this, s, f] {
+    void Body(EncodeStage s, std::function<void(encodeRec&)> f) {
+        SetStageBody(s, [this, s, f](encodeRec& run) {
             ran.push_back(s);
-            f();
+            f(run);
         });
     }
     RunWindow window;
@@ -62,8 +62,9 @@ protected:
 
 TEST_F(Tick, StagesRunOnePerTickAndStageZeroBetweenMoviesIsStillARun) {
     int movies = 0;
-    Body(esStart, [] { Encoding().stage = esNextMovie; });
-    Body(esNextMovie, [&] { Encoding().stage = ++movies < 2 ? esStart : esFinish; });
+    // The bodies move the run record they are given: the program's own.
+    Body(esStart, [](encodeRec& run) { run.stage = esNextMovie; });
+    Body(esNextMovie, [&](encodeRec& run) { run.stage = ++movies < 2 ? esStart : esFinish; });
     BeginRun();
     EXPECT_TRUE(window.timerOn);
     EXPECT_TRUE(RunActive());
@@ -82,12 +83,12 @@ TEST_F(Tick, StagesRunOnePerTickAndStageZeroBetweenMoviesIsStillARun) {
 }
 
 TEST_F(Tick, AnErrorOverridesTheChosenStageAndATickDuringABoxDoesNothing) {
-    Body(esWaitVideo, [] {
+    Body(esWaitVideo, [](encodeRec& run) {
         ErrorBox("VIDEO ENCODING ERROR");
         CountError();
-        Encoding().stage = esDemux;  // the retry failed; the body goes on to the audio
+        run.stage = esDemux;  // the retry failed; the body goes on to the audio
     });
-    Body(esDemux, [] {});
+    Body(esDemux, [](encodeRec&) {});
     int nestedTicks = 0;
     window.onBox = [&] {
         ++nestedTicks;
@@ -105,7 +106,7 @@ TEST_F(Tick, AnErrorOverridesTheChosenStageAndATickDuringABoxDoesNothing) {
 }
 
 TEST_F(Tick, AnExceptionIsLoggedCountedAndEndsTheRun) {
-    Body(esVideo, [] { throw std::runtime_error("Unable to write to /ro/movie.AVS"); });
+    Body(esVideo, [](encodeRec&) { throw std::runtime_error("Unable to write to /ro/movie.AVS"); });
     BeginRun();
     Encoding().stage = esVideo;
     Timer1Timer();
@@ -129,7 +130,7 @@ TEST_F(Tick, AStageAboveTheLastHasNoBody) {
 TEST_F(Tick, ACancelInsideAProgressUpdateStaysCancelled) {
     test::TempDir dir;
     test::WriteFile(dir.file("a.MPG"), std::string(4096, 'x'));
-    Body(esWaitMux, [&] {
+    Body(esWaitMux, [&](encodeRec&) {
         CountError();
         ProgressFromSize(dir.file("a.MPG"), true, 8);
     });

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/power_off.h"
+#include "support/fresh_program_state.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
     kivo::DisablePowerOffForTesting();
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    kivo::test::ResetProgramStateBeforeEveryTest();
     return RUN_ALL_TESTS();
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/power_off.h"
+#include "support/fresh_program_state.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
     kivo::DisablePowerOffForTesting();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    kivo::test::ResetProgramStateBeforeEveryTest();
     return RUN_ALL_TESTS();
 }
