@@ -1,18 +1,15 @@
 #include "engine/tool_commands.h"
 
 #include "foundation/text_helpers.h"
-#include "jobs/movie_list.h"
 #include "jobs/planner.h"
-#include "jobs/settings_records.h"
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
+#include "platform/text_files.h"
 
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <vector>
 
 namespace kivo {
 
@@ -38,25 +35,20 @@ float ParseFloatField(const std::string& field) {
 
 std::string Decimal(long long v) { return std::to_string(v); }
 
+bool TemplateEcl(int encoder) { return encoder == encAQE || encoder == encECLCCE; }
+
 }  // namespace
 
-bool IsValidD2v(const std::string& outDir, int slot) {
-    const aviData& movie = Movie(slot);
-    std::ifstream file(WorkFileName(outDir, movie.videoPath, ".D2V"), std::ios::binary);
-    if (!file) return false;
-    std::string line;
-    if (!std::getline(file, line)) return false;
-    if (line.find("DGIndexProjectFile") == std::string::npos) return false;
-    std::vector<std::string> rest;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        rest.push_back(line);
-    }
-    if (rest.empty()) return false;  // the first line alone: no final line holds FINISHED
-    const std::string& finalLine = rest.back();
+// ---- The builders --------------------------------------------------------
+
+bool D2vIndexesMovie(const std::string& projectText, float movieFileSize) {
+    const std::vector<std::string> lines = SplitLines(projectText);
+    if (lines.empty() || lines[0].find("DGIndexProjectFile") == std::string::npos) return false;
+    if (lines.size() == 1) return false;  // the first line alone: no final line holds FINISHED
+    const std::string& finalLine = lines.back();
     std::string remembered;
-    for (std::size_t i = 0; i + 1 < rest.size(); ++i)
-        if (rest[i].size() > 5) remembered = rest[i];
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i)
+        if (lines[i].size() > 5) remembered = lines[i];
     if (finalLine.find("FINISHED") == std::string::npos) return false;
     // The fourth field: between the third and the fourth blank.
     std::size_t blanks[4];
@@ -65,14 +57,12 @@ bool IsValidD2v(const std::string& outDir, int slot) {
         if (remembered[i] == ' ') blanks[found++] = i;
     if (found < 4) return false;
     const float position = ParseFloatField(remembered.substr(blanks[2] + 1, blanks[3] - blanks[2] - 1));
-    const float fileSize = movie.info.fileSize;
-    if (!(fileSize > 0)) return false;
-    return std::fabs(fileSize - position) / fileSize < 0.04f;
+    if (!(movieFileSize > 0)) return false;
+    return std::fabs(movieFileSize - position) / movieFileSize < 0.04f;
 }
 
-void DgIndexArguments(const std::string& outDir, int slot, std::string& args) {
-    const aviData& movie = Movie(slot);
-    args = std::string(" -SD=!") + " -IF=!" + movie.videoPath + "!" + " -OF=!" +
+std::string DgIndexArgumentsFor(const aviData& movie, const std::string& outDir) {
+    return std::string(" -SD=!") + " -IF=!" + movie.videoPath + "!" + " -OF=!" +
            WorkFileName(outDir, movie.videoPath, "") + "!" + " -FO=0" + " -OM=0" + " -EXIT";
 }
 
@@ -92,91 +82,122 @@ std::uint32_t EclLastFrame(const aviRec& movie, bool palOutput) {
     return frames;
 }
 
-void WriteEclFile(const std::string&, int slot, const std::string& avsPath, std::string& eclPath) {
-    const aviData& movie = Movie(slot);
-    const videoRec& video = VideoSettings();
-    const int encoder = video.encoder;
-    const std::string templateName = encoder == encAQE || encoder == encECLCCE ? "TemplateECL.ECL" : "Template270.ECL";
-    const std::string path = ChangeFileExt(avsPath, ".ECL");
-    std::error_code ec;
-    // A missing template is no error: the file then holds only our keys.
-    std::filesystem::copy_file(ProgramFolder() + templateName, path,
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) std::filesystem::remove(path, ec);
+std::string EclTemplateName(int encoder) { return TemplateEcl(encoder) ? "TemplateECL.ECL" : "Template270.ECL"; }
 
+std::vector<EclKey> EclKeys(const aviData& movie, const videoRec& video, const std::string& avsPath) {
+    const int encoder = video.encoder;
     const bool interlaced = movie.info.interlaced;
     const std::uint32_t lastFrame = EclLastFrame(movie.info, video.palOutput);
-    IniFile ecl(path);
-    ecl.WriteString("item", "title", ExtractFileName(avsPath));
-    ecl.WriteString("item", "vid_file0", ChangeFileExt(avsPath, ".MPV"));
-    ecl.WriteString("item", "vid_file1", ChangeFileExt(avsPath, ".MPV"));
-    ecl.WriteString("item", "vaf_file", ChangeFileExt(avsPath, ".VAF"));
-    ecl.WriteString("item", "create_new_vaf", "1");
-    ecl.WriteString("item", "vbr_brate_avg", Decimal(video.videoKbps));
-    ecl.WriteString("item", "vbr_brate_min", Decimal(video.minKbps));
-    ecl.WriteString("item", "vbr_brate_max", Decimal(video.maxKbps));
-    ecl.WriteString("item", "aspect_ratio", EncodeWide(movie) ? "3" : "2");
-    // MPEG frame_rate_code: 3 is 25, 4 is 29.97 frames per second.
-    ecl.WriteString("item", "frame_rate_idx", video.palOutput ? "3" : "4");
-    ecl.WriteString("file", "encode_first", "0");
-    ecl.WriteString("file", "encode_last", Decimal(lastFrame));
-    ecl.WriteString("item", "width", Decimal(video.outWidth));
-    ecl.WriteString("item", "height", Decimal(video.outHeight));
-    ecl.WriteString("item", "vbr_pass", Decimal(video.passes - 1));
-    if (encoder == encAQE || encoder == encECLCCE) {
-        ecl.WriteString("item", "video_type", "4");
-        ecl.WriteString("file", "frame_first", "0");
-        ecl.WriteString("file", "frame_last", Decimal(lastFrame));
+    const std::string mpv = ChangeFileExt(avsPath, ".MPV");
+    std::vector<EclKey> keys = {
+        {"item", "title", ExtractFileName(avsPath)},
+        {"item", "vid_file0", mpv},
+        {"item", "vid_file1", mpv},
+        {"item", "vaf_file", ChangeFileExt(avsPath, ".VAF")},
+        {"item", "create_new_vaf", "1"},
+        {"item", "vbr_brate_avg", Decimal(video.videoKbps)},
+        {"item", "vbr_brate_min", Decimal(video.minKbps)},
+        {"item", "vbr_brate_max", Decimal(video.maxKbps)},
+        {"item", "aspect_ratio", EncodeWide(movie, video) ? "3" : "2"},
+        // MPEG frame_rate_code: 3 is 25, 4 is 29.97 frames per second.
+        {"item", "frame_rate_idx", video.palOutput ? "3" : "4"},
+        {"file", "encode_first", "0"},
+        {"file", "encode_last", Decimal(lastFrame)},
+        {"item", "width", Decimal(video.outWidth)},
+        {"item", "height", Decimal(video.outHeight)},
+        {"item", "vbr_pass", Decimal(video.passes - 1)},
+    };
+    if (TemplateEcl(encoder)) {
+        keys.push_back({"item", "video_type", "4"});
+        keys.push_back({"file", "frame_first", "0"});
+        keys.push_back({"file", "frame_last", Decimal(lastFrame)});
     }
     if (encoder == encCCE270) {
-        ecl.WriteString("item", "ve_exec_mode", "2");
-        ecl.WriteString("item", "resize", "0");
-        ecl.WriteString("item", "deinterlace", "0");
-        ecl.WriteString("item", "top_first", "0");
+        keys.push_back({"item", "ve_exec_mode", "2"});
+        keys.push_back({"item", "resize", "0"});
+        keys.push_back({"item", "deinterlace", "0"});
+        keys.push_back({"item", "top_first", "0"});
     }
-    ecl.WriteString("item", "progressive", interlaced ? "0" : "1");
-    if (encoder == encCCE270) ecl.WriteString("item", "top_first", movie.info.topFieldFirst ? "1" : "0");
-    ecl.WriteString("item", "offset_line", "0");
-    ecl.WriteString("item", "alternate_scan", interlaced ? "1" : "0");
-    ecl.WriteString("file", "name", avsPath.empty() ? movie.videoPath : avsPath);
-    eclPath = path;
+    keys.push_back({"item", "progressive", interlaced ? "0" : "1"});
+    if (encoder == encCCE270) keys.push_back({"item", "top_first", movie.info.topFieldFirst ? "1" : "0"});
+    keys.push_back({"item", "offset_line", "0"});
+    keys.push_back({"item", "alternate_scan", interlaced ? "1" : "0"});
+    keys.push_back({"file", "name", avsPath.empty() ? movie.videoPath : avsPath});
+    return keys;
 }
 
-void QuencArguments(const std::string&, int slot, const std::string& avsPath, std::string& args) {
-    const aviData& movie = Movie(slot);
-    const videoRec& video = VideoSettings();
-    args = " -i \"" + avsPath + "\"";
+std::string WriteEclFileFor(const aviData& movie, const videoRec& video, const std::string& avsPath,
+                            const std::string& templateFolder) {
+    const std::string path = ChangeFileExt(avsPath, ".ECL");
+    std::error_code ec;
+    std::filesystem::copy_file(templateFolder + EclTemplateName(video.encoder), path,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) std::filesystem::remove(path, ec);
+    IniFile ecl(path);
+    for (const EclKey& k : EclKeys(movie, video, avsPath)) ecl.WriteString(k.section, k.key, k.value);
+    return path;
+}
+
+std::string QuencArgumentsFor(const aviData& movie, const videoRec& video, const std::string& quencHack,
+                              const std::string& avsPath) {
+    std::string args = " -i \"" + avsPath + "\"";
     args += " -o \"" + ChangeFileExt(avsPath, ".MPV") + "\"";
     args += " -b " + Decimal(video.videoKbps);
     args += " -maxbitrate " + Decimal(video.maxKbps);
     args += " -priority 5";
     args += video.passes == 1 ? " -1" : " -2";
-    args += EncodeWide(movie) ? " -aspectratio 16:9" : " -aspectratio 4:3";
+    args += EncodeWide(movie, video) ? " -aspectratio 16:9" : " -aspectratio 4:3";
     args += movie.info.interlaced ? " -interlaced" : " -nointerlaced";
     args += " -nocmatrix";
     args += movie.info.topFieldFirst ? " -tff" : " -bff";
-    args += " " + Hidden().quenc_hack;
+    args += " " + quencHack;
     args += " -nocgop -silent -auto -close";
     const auto mpeg2 = args.find("-mpeg2 ");
     if (mpeg2 != std::string::npos) args.erase(mpeg2, 7);
+    return args;
 }
 
-void FfmpegArguments(const std::string& outDir, int slot, std::uint8_t mode, std::string& args) {
-    const aviData& movie = Movie(slot);
+std::string FfmpegArgumentsFor(const aviData& movie, const pathsRec& paths, const RunOptions& options,
+                               const std::string& outDir, std::uint8_t mode) {
     std::string input, target, codec;
     if (mode == 0) {
         input = movie.audioPath;
-        target = AudioInputPath(movie);
+        target = AudioInputPath(movie, paths.outputFolder);
         codec = " -acodec copy";
     } else {
         input = WorkFileName(outDir, movie.videoPath, "_AUDIO.AVS");
-        target = WorkFileName(outDir, movie.videoPath, AudioExt());
+        target = WorkFileName(outDir, movie.videoPath, AudioExt(options));
         // Current ffmpeg reads a bare "-ab 192" as 192 bit/s (MP2 then fails,
         // AC3 silently drops to 32 kbps): the box's kbps need the "k".
-        codec = " -ab " + Options().audioBitrate + "k";
-        if (Options().audioMode == 0) codec += " -ac 2";
+        codec = " -ab " + options.audioBitrate + "k";
+        if (options.audioMode == 0) codec += " -ac 2";
     }
-    args = " -y -i \"" + input + "\"" + codec + " \"" + target + "\" ";
+    return " -y -i \"" + input + "\"" + codec + " \"" + target + "\" ";
+}
+
+// ---- The system's routines -----------------------------------------------
+
+bool IsValidD2v(const std::string& outDir, int slot) {
+    const aviData& movie = Movie(slot);
+    std::string text;
+    return ReadTextFile(WorkFileName(outDir, movie.videoPath, ".D2V"), text) &&
+           D2vIndexesMovie(text, movie.info.fileSize);
+}
+
+void DgIndexArguments(const std::string& outDir, int slot, std::string& args) {
+    args = DgIndexArgumentsFor(Movie(slot), outDir);
+}
+
+void WriteEclFile(const std::string&, int slot, const std::string& avsPath, std::string& eclPath) {
+    eclPath = WriteEclFileFor(Movie(slot), VideoSettings(), avsPath, ProgramFolder());
+}
+
+void QuencArguments(const std::string&, int slot, const std::string& avsPath, std::string& args) {
+    args = QuencArgumentsFor(Movie(slot), VideoSettings(), Hidden().quenc_hack, avsPath);
+}
+
+void FfmpegArguments(const std::string& outDir, int slot, std::uint8_t mode, std::string& args) {
+    args = FfmpegArgumentsFor(Movie(slot), PathSettings(), Options(), outDir, mode);
 }
 
 }  // namespace kivo

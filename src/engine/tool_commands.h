@@ -1,13 +1,23 @@
 #pragma once
-// The argument strings of DGIndex, the video encoders and FFmpeg, the encoder
-// control file (ECL), and the test whether a DGIndex project file can be
-// used as it is. Each builder returns only the arguments; the stage machine
-// puts the quoted tool path and a blank in front (ToolCommandLine).
+// KIVOUnit1: the argument strings of DGIndex, the video encoders and FFmpeg,
+// the encoder control file (ECL), and the test whether a DGIndex project file
+// can be used as it is. Each builder returns only the arguments; the stage
+// machine puts the quoted tool path and a blank in front (ToolCommandLine).
+//
+// Every builder is a pure function of the records it reads (the movie, the
+// video settings, the paths, the options, the hack text, the output folder),
+// and the system's routine of the same purpose (DgIndexArguments, ...) is a
+// one-line wrapper that takes those records from the program state. The
+// builders still to come (mplex, spumux, dvdauthor, mkisofs, the menu batch)
+// follow this pattern, so that their golden tests need no program state.
+#include "jobs/movie_list.h"
 #include "jobs/movie_probe.h"
+#include "jobs/settings_records.h"
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kivo {
 
@@ -17,24 +27,55 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The movie's project file (outDir + name + ".D2V") exists, is DGIndex's,
-// is FINISHED and indexes to within 4 % of the movie's size. Throws
-// ConversionError when the position field of its last data line is no number.
-bool IsValidD2v(const std::string& outDir, int slot);
+// ---- The builders --------------------------------------------------------
 
-void DgIndexArguments(const std::string& outDir, int slot, std::string& args);
+// The text of a project file is DGIndex's, is FINISHED and indexes to within
+// 4 % of the movie's size. Throws ConversionError when the position field of
+// its last data line is no number.
+bool D2vIndexesMovie(const std::string& projectText, float movieFileSize);
+
+std::string DgIndexArgumentsFor(const aviData& movie, const std::string& outDir);
 
 // The last frame the encoder is told to encode: the frames the video script
 // delivers for the output standard.
 std::uint32_t EclLastFrame(const aviRec& movie, bool palOutput);
-// Copies the encoder's template from the program folder to avsPath with
-// ".ECL" and sets its keys; eclPath gets that path. Throws IniWriteError.
+
+// One key of the encoder control file, in the order it is written.
+struct EclKey {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+// The template the encoder's control file starts from (in the program folder).
+std::string EclTemplateName(int encoder);
+std::vector<EclKey> EclKeys(const aviData& movie, const videoRec& video, const std::string& avsPath);
+// Copies the encoder's template from templateFolder to avsPath with ".ECL"
+// (a missing template is no error: the file then holds only our keys) and
+// writes EclKeys into it; returns that path. Throws IniWriteError.
+std::string WriteEclFileFor(const aviData& movie, const videoRec& video, const std::string& avsPath,
+                            const std::string& templateFolder);
+
+std::string QuencArgumentsFor(const aviData& movie, const videoRec& video, const std::string& quencHack,
+                              const std::string& avsPath);
+
+// mode 0: stream copy of the movie's own audio (or of its demuxed copy in
+// paths.outputFolder); otherwise (2): the audio encode from the audio script
+// in outDir.
+std::string FfmpegArgumentsFor(const aviData& movie, const pathsRec& paths, const RunOptions& options,
+                               const std::string& outDir, std::uint8_t mode);
+
+// ---- The system's routines: the movie in `slot` and the program state ----
+
+// The movie's project file (outDir + name + ".D2V") exists and D2vIndexesMovie.
+bool IsValidD2v(const std::string& outDir, int slot);
+
+void DgIndexArguments(const std::string& outDir, int slot, std::string& args);
+
+// The template from the program folder; eclPath gets the file's path.
 void WriteEclFile(const std::string& outDir, int slot, const std::string& avsPath, std::string& eclPath);
 
 void QuencArguments(const std::string& outDir, int slot, const std::string& avsPath, std::string& args);
 
-// mode 0: stream copy of the movie's own audio; otherwise (2): the audio
-// encode from the audio script.
 void FfmpegArguments(const std::string& outDir, int slot, std::uint8_t mode, std::string& args);
 
 }  // namespace kivo

@@ -198,8 +198,8 @@ bool ProbeMovie(const std::string& path, aviRec& rec, int flags) {
             rec.audioCodec = "MP3";
     }
 
-    if ((flags & ProbeAudio) && UpperCase(ExtractFileExt(path)) == ".AVI" && !rec.isWmv && UpperCase(rec.audioCodec) == "AC3" &&
-        rec.channels > 2)
+    if ((flags & ProbeAudio) && UpperCase(ExtractFileExt(path)) == ".AVI" && !rec.isWmv &&
+        UpperCase(rec.audioCodec) == "AC3" && rec.channels > 2)
         rec.channels = AviHeaderChannels(path, rec.channels);
     return true;
 }

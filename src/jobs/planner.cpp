@@ -132,8 +132,9 @@ bool NeedsPalSpeedUp(int slot) {
     return info.frameTimeUs == FilmFrameTime || (info.frameTimeUs == NtscFrameTime && info.telecined);
 }
 
-bool EncodeWide(const aviData& movie) {
-    const videoRec& video = VideoSettings();
+bool EncodeWide(const aviData& movie) { return EncodeWide(movie, VideoSettings()); }
+
+bool EncodeWide(const aviData& movie, const videoRec& video) {
     return video.wideOutput && (video.forceWide || movie.info.aspect != 43);
 }
 
@@ -143,18 +144,21 @@ std::string FormatWord(bool pal) { return pal ? "pal" : "ntsc"; }
 
 std::string PlaceholderMenuPath(bool pal) { return ProgramFolder() + "kivo_" + FormatWord(pal) + ".mpg"; }
 
-std::string AudioExt() { return IsAc3Output() ? ".AC3" : ".MP2"; }
+std::string AudioExt() { return AudioExt(Options()); }
+std::string AudioExt(const RunOptions& options) { return IsAc3Output(options) ? ".AC3" : ".MP2"; }
 
-bool IsAc3Output() { return Options().audioMode == 1; }
+bool IsAc3Output() { return IsAc3Output(Options()); }
+bool IsAc3Output(const RunOptions& options) { return options.audioMode == 1; }
 
 bool NeedsDemux(const aviData& movie) {
     return movie.audioPath == movie.videoPath && (movie.info.isMpeg || movie.info.audioCodec == "AC3");
 }
 
-std::string AudioInputPath(const aviData& movie) {
+std::string AudioInputPath(const aviData& movie) { return AudioInputPath(movie, PathSettings().outputFolder); }
+
+std::string AudioInputPath(const aviData& movie, const std::string& outputFolder) {
     if (!NeedsDemux(movie)) return movie.audioPath;
-    return PathSettings().outputFolder +
-           ChangeFileExt(ExtractFileName(movie.audioPath), "_DEMUXED." + movie.info.audioCodec);
+    return outputFolder + ChangeFileExt(ExtractFileName(movie.audioPath), "_DEMUXED." + movie.info.audioCodec);
 }
 
 bool CanCopyAc3(int slot) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "jobs/movie_list.h"
+#include "jobs/settings_records.h"
 
 namespace kivo {
 
@@ -49,16 +50,22 @@ void editBitRateExit(const std::string& typed);
 // Target size back to "4300", then replans.
 void btnDefaultSpaceClick();
 
-// Per-movie decisions.
+// Per-movie decisions. The overloads that take the records they read are
+// pure; the others read them from the program state.
 bool NeedsPalSpeedUp(int slot);
 bool EncodeWide(const aviData& movie);
+bool EncodeWide(const aviData& movie, const videoRec& video);
 std::string AspectText(bool wide);
 std::string FormatWord(bool pal);
 std::string PlaceholderMenuPath(bool pal);
 std::string AudioExt();
+std::string AudioExt(const RunOptions& options);
 bool IsAc3Output();
+bool IsAc3Output(const RunOptions& options);
 bool NeedsDemux(const aviData& movie);
+// The movie's own audio, or its demuxed copy in the output folder.
 std::string AudioInputPath(const aviData& movie);
+std::string AudioInputPath(const aviData& movie, const std::string& outputFolder);
 bool CanCopyAc3(int slot);
 
 }  // namespace kivo

@@ -8,28 +8,30 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 using namespace kivo;
 
 namespace {
 
+// The builders are given their records; only the last test goes through the
+// program state, as the stages do.
 class ToolCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetStartupDefaults();
-        ClearMovieList();
         out = dir.path().string() + "/";
-        PathSettings().outputFolder = out;
-        SetProgramFolderForTesting(out);
-        VideoSettings().palOutput = true;
-        VideoSettings().videoKbps = 4500;
-        VideoSettings().maxKbps = 8000;
-        VideoSettings().minKbps = 1500;
-        VideoSettings().outWidth = 720;
-        VideoSettings().outHeight = 576;
-        VideoSettings().wideOutput = true;
-        VideoSettings().passes = 2;
-        VideoSettings().encoder = encQUENC;
-        aviData& m = Movies().slots[3];
+        paths = DefaultPathsRec();
+        paths.outputFolder = out;
+        video = DefaultVideoRec();
+        video.palOutput = true;
+        video.videoKbps = 4500;
+        video.maxKbps = 8000;
+        video.minKbps = 1500;
+        video.outWidth = 720;
+        video.outHeight = 576;
+        video.wideOutput = true;
+        video.passes = 2;
+        video.encoder = encQUENC;
         m.videoPath = "/movies/My Film.mpg";
         m.audioPath = m.videoPath;
         m.listPos = 1;
@@ -39,64 +41,55 @@ protected:
         m.info.fileSize = 1000000;
         m.info.frameCount = 1000;
         m.info.frameTimeUs = PalFrameTime;
-        Movies().count = 1;
     }
-    void TearDown() override {
-        SetProgramFolderForTesting("");
-        ClearMovieList();
-        Movies().count = 0;
-    }
-    aviData& movie() { return Movies().slots[3]; }
     test::TempDir dir;
     std::string out;
+    aviData m;
+    videoRec video;
+    pathsRec paths;
+    RunOptions options;
 };
 
 }  // namespace
 
 TEST_F(ToolCommands, DgIndexArguments) {
-    std::string args;
-    DgIndexArguments(out, 3, args);
-    EXPECT_EQ(args, " -SD=! -IF=!/movies/My Film.mpg! -OF=!" + out + "My Film! -FO=0 -OM=0 -EXIT");
+    EXPECT_EQ(DgIndexArgumentsFor(m, out),
+              " -SD=! -IF=!/movies/My Film.mpg! -OF=!" + out + "My Film! -FO=0 -OM=0 -EXIT");
 }
 
 TEST_F(ToolCommands, QuencArguments) {
     const std::string avs = out + "My Film.AVS";
-    movie().info.interlaced = true;
-    movie().info.topFieldFirst = false;
-    Hidden().quenc_hack = "";
-    std::string args;
-    QuencArguments(out, 3, avs, args);
+    m.info.interlaced = true;
+    m.info.topFieldFirst = false;
+    std::string args = QuencArgumentsFor(m, video, "", avs);
     EXPECT_EQ(args, " -i \"" + avs + "\" -o \"" + out + "My Film.MPV\" -b 4500 -maxbitrate 8000 -priority 5" +
                         " -2 -aspectratio 16:9 -interlaced -nocmatrix -bff  -nocgop -silent -auto -close");
 
-    movie().info.interlaced = false;
-    movie().info.topFieldFirst = true;
-    movie().info.aspect = 43;
-    VideoSettings().passes = 1;
-    Hidden().quenc_hack = DefaultQuencHack;
-    QuencArguments(out, 3, avs, args);
+    m.info.interlaced = false;
+    m.info.topFieldFirst = true;
+    m.info.aspect = 43;
+    video.passes = 1;
+    args = QuencArgumentsFor(m, video, DefaultQuencHack, avs);
     EXPECT_EQ(args, " -i \"" + avs + "\" -o \"" + out + "My Film.MPV\" -b 4500 -maxbitrate 8000 -priority 5" +
                         " -1 -aspectratio 4:3 -nointerlaced -nocmatrix -tff " + DefaultQuencHack +
                         " -nocgop -silent -auto -close");
 
-    Hidden().quenc_hack = "-mpeg2 -x -mpeg2 -y";
-    QuencArguments(out, 3, avs, args);
+    args = QuencArgumentsFor(m, video, "-mpeg2 -x -mpeg2 -y", avs);
     EXPECT_NE(args.find(" -tff -x -mpeg2 -y -nocgop"), std::string::npos) << args;
 }
 
 TEST_F(ToolCommands, FfmpegArguments) {
-    std::string args;
-    FfmpegArguments(out, 3, 0, args);
+    std::string args = FfmpegArgumentsFor(m, paths, options, out, 0);
     EXPECT_EQ(args, " -y -i \"/movies/My Film.mpg\" -acodec copy \"" + out + "My Film_DEMUXED.MP2\" ");
 
-    Options().audioMode = 1;
-    Options().audioBitrate = "384";
-    FfmpegArguments(out, 3, 2, args);
+    options.audioMode = 1;
+    options.audioBitrate = "384";
+    args = FfmpegArgumentsFor(m, paths, options, out, 2);
     EXPECT_EQ(args, " -y -i \"" + out + "My Film_AUDIO.AVS\" -ab 384k \"" + out + "My Film.AC3\" ");
 
-    Options().audioMode = 0;
-    Options().audioBitrate = "192";
-    FfmpegArguments(out, 3, 2, args);
+    options.audioMode = 0;
+    options.audioBitrate = "192";
+    args = FfmpegArgumentsFor(m, paths, options, out, 2);
     EXPECT_EQ(args, " -y -i \"" + out + "My Film_AUDIO.AVS\" -ab 192k -ac 2 \"" + out + "My Film.MP2\" ");
 }
 
@@ -123,13 +116,12 @@ TEST_F(ToolCommands, EclLastFrameFollowsTheScriptsFrames) {
 }
 
 TEST_F(ToolCommands, EclFileWithoutTemplateHoldsOnlyTheKeysInOrder) {
-    VideoSettings().encoder = encAQE;
-    movie().info.frameTimeUs = NtscFrameTime;
-    movie().info.telecined = true;
+    video.encoder = encAQE;
+    m.info.frameTimeUs = NtscFrameTime;
+    m.info.telecined = true;
     const std::string avs = out + "My Film.AVS";
     test::WriteFile(out + "My Film.ECL", "[old]\r\nstale=1\r\n");
-    std::string ecl;
-    WriteEclFile(out, 3, avs, ecl);
+    const std::string ecl = WriteEclFileFor(m, video, avs, out);
     EXPECT_EQ(ecl, out + "My Film.ECL");
     const std::string mpv = out + "My Film.MPV";
     EXPECT_EQ(test::ReadFile(ecl),
@@ -142,18 +134,17 @@ TEST_F(ToolCommands, EclFileWithoutTemplateHoldsOnlyTheKeysInOrder) {
 }
 
 TEST_F(ToolCommands, EclFileFromTheCce270TemplateReplacesKeysInPlace) {
-    VideoSettings().encoder = encCCE270;
-    VideoSettings().palOutput = false;
-    VideoSettings().outHeight = 480;
-    movie().info.interlaced = true;
-    movie().info.topFieldFirst = true;
-    movie().info.aspect = 43;
+    video.encoder = encCCE270;
+    video.palOutput = false;
+    video.outHeight = 480;
+    m.info.interlaced = true;
+    m.info.topFieldFirst = true;
+    m.info.aspect = 43;
     test::WriteFile(out + "Template270.ECL",
                     "[item]\r\nkeep=7\r\ntop_first=9\r\nwidth=1\r\n[file]\r\nname=x\r\nother=y\r\n");
     test::WriteFile(out + "TemplateECL.ECL", "[wrong]\r\n");
     const std::string avs = out + "My Film.AVS";
-    std::string ecl;
-    WriteEclFile(out, 3, avs, ecl);
+    const std::string ecl = WriteEclFileFor(m, video, avs, out);
     const std::string mpv = out + "My Film.MPV";
     EXPECT_EQ(test::ReadFile(ecl),
               "[item]\r\nkeep=7\r\ntop_first=1\r\nwidth=720\r\ntitle=My Film.AVS\r\nvid_file0=" + mpv +
@@ -166,7 +157,6 @@ TEST_F(ToolCommands, EclFileFromTheCce270TemplateReplacesKeysInPlace) {
 }
 
 TEST_F(ToolCommands, ProjectFileTest) {
-    const std::string d2v = out + "My Film.D2V";
     const std::string head = "DGIndexProjectFile16\r\n1\r\n/movies/My Film.mpg\r\n\r\nStream_Type=1\r\n\r\n";
     auto data = [](const std::string& pos) { return "900 5 0 " + pos + " 0 0 32 32 92\r\n"; };
     struct Case {
@@ -185,18 +175,49 @@ TEST_F(ToolCommands, ProjectFileTest) {
         // The final line never counts as the data line, even when it is one.
         {"final data line", head + data("100") + data("990000 FINISHED"), false},
     };
-    for (const auto& c : cases) {
-        test::WriteFile(d2v, c.text);
-        EXPECT_EQ(IsValidD2v(out, 3), c.valid) << c.name;
-    }
-    std::remove(d2v.c_str());
-    EXPECT_FALSE(IsValidD2v(out, 3));  // missing
+    for (const auto& c : cases) EXPECT_EQ(D2vIndexesMovie(c.text, m.info.fileSize), c.valid) << c.name;
 
-    test::WriteFile(d2v, head + "900 5 0 97,0000 0\r\nFINISHED\r\n");
     try {
-        IsValidD2v(out, 3);
+        D2vIndexesMovie(head + "900 5 0 97,0000 0\r\nFINISHED\r\n", m.info.fileSize);
         ADD_FAILURE() << "no conversion error";
     } catch (const ConversionError& e) {
         EXPECT_STREQ(e.what(), "'97,0000' is not a valid floating point value");
     }
+}
+
+// The system's routines read the movie of a slot and the records from the
+// program state, and the project file from the output folder.
+TEST_F(ToolCommands, TheSystemsRoutinesReadTheProgramState) {
+    Movies().slots[3] = m;
+    Movies().count = 1;
+    VideoSettings() = video;
+    PathSettings() = paths;
+    Options().audioMode = 0;
+    Hidden().quenc_hack = "-x";
+    SetProgramFolderForTesting(out);
+    test::WriteFile(out + "Template270.ECL", "[item]\r\nkeep=7\r\n");
+    VideoSettings().encoder = encCCE270;
+    const std::string avs = out + "My Film.AVS";
+
+    std::string args;
+    DgIndexArguments(out, 3, args);
+    EXPECT_EQ(args, DgIndexArgumentsFor(m, out));
+    QuencArguments(out, 3, avs, args);
+    EXPECT_EQ(args, QuencArgumentsFor(m, VideoSettings(), "-x", avs));
+    for (const std::uint8_t mode : std::initializer_list<std::uint8_t>{0, 2}) {
+        FfmpegArguments(out, 3, mode, args);
+        EXPECT_EQ(args, FfmpegArgumentsFor(m, paths, Options(), out, mode));
+    }
+    std::string ecl;
+    WriteEclFile(out, 3, avs, ecl);
+    EXPECT_EQ(ecl, out + "My Film.ECL");
+    EXPECT_EQ(test::ReadFile(ecl).rfind("[item]\r\nkeep=7\r\n", 0), 0u);  // the template from the program folder
+    SetProgramFolderForTesting("");
+
+    const std::string d2v = out + "My Film.D2V";
+    EXPECT_FALSE(IsValidD2v(out, 3));  // missing
+    test::WriteFile(d2v, "DGIndexProjectFile16\r\n900 5 0 990000 0 0\r\nFINISHED\r\n");
+    EXPECT_TRUE(IsValidD2v(out, 3));
+    test::WriteFile(d2v, "DGIndexProjectFile16\r\n900 5 0 97,0000 0\r\nFINISHED\r\n");
+    EXPECT_THROW(IsValidD2v(out, 3), ConversionError);
 }
