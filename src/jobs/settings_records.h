@@ -3,11 +3,11 @@
 // (`videoRec`), the output folder and tool programs (`pathsRec`), the options
 // of the option pages (`RunOptions`) and the few settings that have no control.
 //
-// The main window owns these for the program's lifetime; they live here so
-// that the core can read them without the window. The window keeps its
-// controls and `RunOptions` in step (a control change writes the struct; a
-// load writes the struct and then the controls). Only the user-interface
-// thread reads or writes any of this.
+// The main window owns these for the program's lifetime; they live in the
+// program state (jobs/program_state.h) so that the core can read them without
+// the window. The window keeps its controls and `RunOptions` in step (a
+// control change writes the struct; a load writes the struct and then the
+// controls). Only the user-interface thread reads or writes any of this.
 #include <array>
 #include <cstdint>
 #include <string>
