@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what KIVO needs on Debian 12, builds it, then starts it ("run") or
-# runs every test ("test"). Run as root or as a user who may use sudo.
+# runs every test ("test": in build/, then again in build-sanitize/ under the
+# sanitizers). Run as root or as a user who may use sudo.
 set -euo pipefail
 
 mode=${1:-run}
@@ -31,7 +32,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# CI sets KIVO_WERROR=ON (.ci/run); a user's build with a newer compiler is
+# not stopped by warnings that compiler adds.
+werror=${KIVO_WERROR:-OFF}
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_WERROR="$werror"
 cmake --build "$build" --parallel
 
 case "$mode" in
@@ -42,7 +46,14 @@ case "$mode" in
     exec ./kivo
     ;;
   test)
-    cd "$build"
+    (cd "$build" && LANG=C.UTF-8 LC_ALL=C.UTF-8 ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
+    # The same suite once more under the address and undefined-behaviour
+    # sanitizers, in a tree of its own.
+    sanitize="$here/build-sanitize"
+    cmake -S "$here" -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_WERROR="$werror" \
+          -DKIVO_SANITIZE=ON
+    cmake --build "$sanitize" --parallel
+    cd "$sanitize"
     LANG=C.UTF-8 LC_ALL=C.UTF-8 ctest --output-on-failure --parallel "$(nproc)" --timeout 900
     ;;
   *)

@@ -148,7 +148,8 @@ int main(int argc, char** argv) {
     std::printf("child writing %lld MB of progress rows, best of 3\n", megabytes);
     std::printf("  to /dev/null:                    %.3f s (child's system time %.3f s)\n", bestNull, systemNull);
     std::printf("  to a bare pseudo-terminal:       %.3f s (child's system time %.3f s)\n", bestPty, systemPty);
-    std::printf("  on the runner's shared console:  %.3f s (%.1f MB/s)\n", bestConsole, megabytes / bestConsole);
+    std::printf("  on the runner's shared console:  %.3f s (%.1f MB/s)\n", bestConsole,
+                static_cast<double>(megabytes) / bestConsole);
     std::printf("  runner vs /dev/null:         %+.1f %% (goal at most 5 %%: %s)\n", overNull,
                 overNull <= 5.0 ? "met" : "NOT met; no terminal can meet it, see the bare terminal");
     std::printf("  runner vs bare terminal:     %+.1f %% (goal at most 5 %%: %s)\n", overPty,

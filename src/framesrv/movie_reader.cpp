@@ -143,7 +143,7 @@ struct MovieReader::Impl {
             if (key) return IndexOf(key->timestamp) <= heldIndex + 1;
         }
         // No index (program streams): decode on across up to two seconds.
-        return target - heldIndex <= 2 * av_q2d(frameRate);
+        return static_cast<double>(target - heldIndex) <= 2 * av_q2d(frameRate);
     }
 
     void ResetDecoder() {

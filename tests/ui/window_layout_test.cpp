@@ -182,7 +182,7 @@ TEST_P(AtFontSize, TheWindowFitsTheScreenWithEveryPageTabInSight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, AtFontSize, ::testing::Values(0, 13),
-                         [](const auto& info) { return info.param ? "LargeFont" : "NormalFont"; });
+                         [](const auto& p) { return p.param ? "LargeFont" : "NormalFont"; });
 
 // Long questions and messages grow their box instead of being cut.
 TEST_P(AtFontSize, TimedQuestionAndWaitBoxShowTheirWholeText) {

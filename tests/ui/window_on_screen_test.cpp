@@ -46,7 +46,7 @@ public:
 
     xcb_atom_t Atom(const char* name) {
         auto reply = std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)>(
-            xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, strlen(name), name), nullptr),
+            xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(strlen(name)), name), nullptr),
             &free);
         return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
