@@ -1,4 +1,5 @@
 #pragma once
+// KIVOanalyze: the analyzer slots and the field status.
 // The main window's ten analyzer slots, each holding one running field
 // analysis, the start of analyses for a range of list positions, the handler
 // of the analysis threads' messages, the field status in the movie grid, and

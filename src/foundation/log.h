@@ -1,4 +1,5 @@
 #pragma once
+// KIVOaux: the log.
 // The log: kivo.log in the current folder, appended at every start, and the
 // same lines on the window's "Output Log" page (through the WindowBridge).
 #include <string>

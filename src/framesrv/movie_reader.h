@@ -1,4 +1,5 @@
 #pragma once
+// Frame server: the movie reader.
 // Random access to the pictures of a movie by frame number, for sampling:
 // a request far from the decoder's position seeks to the key frame before it
 // and decodes forward, so reading a few runs never decodes the whole movie.

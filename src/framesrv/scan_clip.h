@@ -1,4 +1,5 @@
 #pragma once
+// Frame server: the scan clip.
 // A scan script served as a clip: it opens the script's movie, tells how many
 // frames the script puts out, and for every frame requested takes the
 // script's measurements on the sampled full-size pictures and appends the

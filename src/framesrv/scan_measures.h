@@ -1,4 +1,5 @@
 #pragma once
+// Frame server: the scan measurements.
 // The measurements of the scan scripts, taken on 8-bit 4:2:0 pictures.
 #include <cstddef>
 #include <cstdint>

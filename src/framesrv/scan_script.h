@@ -1,4 +1,5 @@
 #pragma once
+// KIVOanalyze: the scan script lines, read back by the frame server.
 // The scan scripts of the field analysis: one table of their lines, which
 // the analysis writes and the frame server reads back. Only the exact text is
 // understood: a line that differs names itself in the error, so a changed

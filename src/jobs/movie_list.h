@@ -1,4 +1,5 @@
 #pragma once
+// Job model: the movie list (MovieList).
 // The batch: ten storage slots and a count. The order in which movies are
 // shown, encoded and authored is each slot's list position, not the slot
 // index; grid row n and menu item n belong to list position n.

@@ -1,4 +1,5 @@
 #pragma once
+// Job model: the movie properties text.
 // The properties text of one movie: a detailed form for the information box
 // and a short form for the grid's hint.
 #include <string>

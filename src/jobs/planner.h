@@ -1,4 +1,5 @@
 #pragma once
+// Job model: the planner.
 // The plan of the batch (playing time on the disc, average audio bitrate,
 // the video bitrate that fills the target size) and the per-movie encoding
 // decisions the conversion engine and the authoring files ask for.

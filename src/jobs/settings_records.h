@@ -1,4 +1,5 @@
 #pragma once
+// SettingsFile: the settings records.
 // The user's choices every conversion works from: the output video settings
 // (`videoRec`), the output folder and tool programs (`pathsRec`), the options
 // of the option pages (`RunOptions`) and the few settings that have no control.

@@ -1,4 +1,5 @@
 #pragma once
+// Platform layer: child processes.
 // Starting a program without a shell and watching it by pidfd. The pidfd
 // keeps the child's process id from being recycled while we hold it: the
 // child is reaped only by Release, so a signal to its process group can

@@ -1,4 +1,5 @@
 #pragma once
+// Platform layer: command-line splitting.
 // Command-line text to program arguments, the one way every tool start and
 // every batch line is split: blanks separate, a double quote starts or ends a
 // group in which blanks are kept, and nothing else is special. Backslashes

@@ -1,4 +1,5 @@
 #pragma once
+// Platform layer: the shared console's screen.
 // The virtual screen of the shared console: what a terminal of 80 columns and
 // 300 rows would show after the tools' output was written to it. Tools only
 // ever print lines and progress rows, so the screen keeps exactly what the

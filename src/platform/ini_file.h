@@ -1,4 +1,5 @@
 #pragma once
+// Platform layer: INI files.
 // INI files with the semantics of the Windows profile-file calls, which the
 // settings file, the batch lists, the field database and the encoder control
 // files rely on: sections and keys match without regard to case, the first

@@ -1,4 +1,5 @@
 #pragma once
+// Platform layer: paths.
 // Where the system's file names meet the Linux file system: one place for
 // the folder separator and the program suffix, the program folder, and
 // lookups of the user's own files that ignore letter case.

@@ -1,4 +1,5 @@
 #pragma once
+// Platform layer: power-off.
 // Powering the computer off: logind's PowerOff over the system D-Bus. Tests
 // install a recorder so that a test run never powers anything off.
 namespace kivo {

@@ -1,4 +1,5 @@
 #pragma once
+// Platform layer: program and process lookup.
 // Finding programs and processes: a program on the PATH, and the processes of
 // this user by executable name (read from /proc).
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// Platform layer: the shared console.
 // The program's one shared console on Linux: a pseudo-terminal whose other
 // end every tool writes to, drained all the time by a reader thread into a
 // ConsoleScreen. Tools see a terminal (so they print progress rows with CR

@@ -1,4 +1,5 @@
 #pragma once
+// Platform layer: the registry.
 // The registry values the system writes, kept in an INI file in the user's
 // config folder: one section a key path, one line a value, with its kind
 // ("dword:" and eight hex digits, or "sz:" and the text) so that a value is

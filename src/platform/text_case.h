@@ -1,4 +1,5 @@
 #pragma once
+// Platform layer: letter case.
 // Letter case of the system's single-byte texts, as Windows names compare:
 // A-Z and a-z only, whatever the locale, so that a comparison never depends
 // on the environment the program was started in.

@@ -1,4 +1,5 @@
 #pragma once
+// executor (TExecute): the console window.
 // The "KIVO Console" window: shows the screen of the shared console that
 // every tool writes to. Hidden, shown and minimised as the process runner
 // asks; it repaints only when the console's screen has changed.

@@ -1,6 +1,6 @@
 #pragma once
-// The window layer's small shared helpers: text conversion at the Qt edge and
-// the makers and setters of named controls that every page uses.
+// KIVOUnit1 (TForm1): the window layer's small shared helpers: text conversion
+// at the Qt edge and the makers and setters of named controls that every page uses.
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColor>

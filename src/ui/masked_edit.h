@@ -1,4 +1,5 @@
 #pragma once
+// KIVOUnit1 (TForm1): the masked edit fields.
 // A digits-only field with a mask: between minDigits and maxDigits digits.
 // Typing is limited to digits and to maxDigits; a field left with fewer than
 // minDigits digits is padded with leading zeros, so its value stays what was
