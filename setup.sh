@@ -14,6 +14,7 @@ packages=(
   libmediainfo-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libgtest-dev libgmock-dev
+  fonts-liberation2  # "Arial" of the menu and the subtitles: a face with its metrics
   ffmpeg mjpegtools dvdauthor genisoimage
   xvfb xauth
   libxcb1-dev  # the real-window test talks to the X display

@@ -24,8 +24,12 @@ float F(double value) { return static_cast<float>(value); }
 
 std::uint32_t MovieDurationMs(int slot) {
     if (!ValidSlot(slot)) return 0;
-    float x = F(Slot(slot).info.durationMs);
-    if (NeedsPalSpeedUp(slot)) x = F(static_cast<double>(x) * 23976 / 25000);
+    return MovieDurationMs(Slot(slot), VideoSettings().palOutput);
+}
+
+std::uint32_t MovieDurationMs(const aviData& movie, bool palOutput) {
+    float x = F(movie.info.durationMs);
+    if (NeedsPalSpeedUp(movie, palOutput)) x = F(static_cast<double>(x) * 23976 / 25000);
     return static_cast<std::uint32_t>(std::trunc(static_cast<double>(x)));
 }
 
@@ -72,10 +76,15 @@ int VideoKbpsForSize(std::uint32_t seconds, int targetMB) {
 }
 
 std::string ChapterList(int slot, int minutes) {
+    if (!ValidSlot(slot)) return ChapterList(aviData{}, false, minutes);
+    return ChapterList(Slot(slot), VideoSettings().palOutput, minutes);
+}
+
+std::string ChapterList(const aviData& movie, bool palOutput, int minutes) {
     std::string text = "00:00:00.00";
     // A negative interval would never reach the end of the movie.
     if (minutes <= 0) return text;
-    const std::uint32_t limit = MovieSeconds(slot) / 60;
+    const std::uint32_t limit = MovieDurationMs(movie, palOutput) / 1000 / 60;
     for (std::uint32_t b = static_cast<std::uint32_t>(minutes); b < limit; b += static_cast<std::uint32_t>(minutes))
         text += "," + SecondsToHMS(static_cast<std::int32_t>(b * 60)) + ".00";
     return text;
@@ -126,9 +135,11 @@ void btnDefaultSpaceClick() {
     updateTimeBitrate();
 }
 
-bool NeedsPalSpeedUp(int slot) {
-    if (!ValidSlot(slot) || !VideoSettings().palOutput) return false;
-    const aviRec& info = Slot(slot).info;
+bool NeedsPalSpeedUp(int slot) { return ValidSlot(slot) && NeedsPalSpeedUp(Slot(slot), VideoSettings().palOutput); }
+
+bool NeedsPalSpeedUp(const aviData& movie, bool palOutput) {
+    if (!palOutput) return false;
+    const aviRec& info = movie.info;
     return info.frameTimeUs == FilmFrameTime || (info.frameTimeUs == NtscFrameTime && info.telecined);
 }
 

@@ -27,6 +27,9 @@ int VideoKbpsForSize(std::uint32_t seconds, int targetMB);
 // Chapter start times: "00:00:00.00" and one ",HH:MM:SS.00" for each multiple
 // of `minutes` below the movie's whole minutes on the disc.
 std::string ChapterList(int slot, int minutes);
+// The same of one movie for the given output standard, without the list.
+std::uint32_t MovieDurationMs(const aviData& movie, bool palOutput);
+std::string ChapterList(const aviData& movie, bool palOutput, int minutes);
 
 // The plan fields below the movie grid that are not options: the total time
 // (EditTime), the planned bitrate (editBitRate) and its warning colour. The
@@ -54,6 +57,7 @@ void btnDefaultSpaceClick();
 // Per-movie decisions. The overloads that take the records they read are
 // pure; the others read them from the program state.
 bool NeedsPalSpeedUp(int slot);
+bool NeedsPalSpeedUp(const aviData& movie, bool palOutput);
 bool EncodeWide(const aviData& movie);
 bool EncodeWide(const aviData& movie, const videoRec& video);
 std::string AspectText(bool wide);

@@ -1,0 +1,102 @@
+#pragma once
+// kivoMenu: the layout of the one-page DVD menu (title, one caption and button
+// per movie, fonts, button colours, background), its defaults, how it follows
+// the movie list, the join-mode rule, and the copy of the layout into the
+// editor's labels and back.
+//
+// There is one layout for the program's lifetime (MenuLayout()). The module
+// works on the layout it was last handed (ActiveLayout()). Label positions are
+// editor coordinates: the picture's top-left pixel lies at (60, 4). Only the
+// button rectangles (x0..y1) are picture pixels. Only the user-interface
+// thread touches any of this.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "jobs/movie_list.h"
+#include "jobs/settings_records.h"
+
+namespace kivo {
+
+// Bits of TKvFont::style.
+enum TKvFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+struct TKvFont {
+    std::string name;
+    Colour color = 0;
+    std::int32_t size = 0;   // points
+    std::uint8_t style = 0;  // TKvFontStyle bits
+};
+
+struct TKvMenuItem {
+    bool visible = false;
+    std::string caption;
+    // The label's box in editor coordinates, as last stored from the editor.
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    // The button rectangle in picture pixels as the renderer last drew it; x1, y1 exclusive.
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+inline constexpr int MenuItemCount = MaxMovies;
+
+struct TKvMenu {
+    TKvMenuItem title;  // always drawn; its button fields are never used
+    // Item k (1..10) belongs to movie list position k; items[0] is never used.
+    std::array<TKvMenuItem, MenuItemCount + 1> items;
+    TKvFont titleFont;
+    TKvFont itemFont;  // shared by all ten items
+    Colour highlightColor = 0;
+    Colour selectColor = 0;
+    std::string background;  // full path of the background picture; empty: black
+    bool isPal = false;      // 720 x 576 when true, 720 x 480 when false
+};
+
+inline constexpr std::size_t MaxBackgroundLength = 255;
+inline constexpr const char* DefaultTitleCaption = "KIVO Menu";
+inline constexpr Colour DefaultHighlightColor = 0x0000FF;  // red
+inline constexpr Colour DefaultSelectColor = 0x00FFFF;     // yellow
+
+// The layout the main window owns for the program's lifetime.
+TKvMenu& MenuLayout();
+
+// The layout the menu module works on (the one last handed to it).
+TKvMenu& ActiveLayout();
+void SetActiveLayout(TKvMenu& layout);
+
+// Sets isPal and resets the layout to its defaults. At every start-up, every
+// batch-list load and when a removal empties the movie list. The editor
+// window itself is made by the first EditMenu.
+void InitMenuLayout(TKvMenu& layout, bool isPal);
+
+// The defaults: fonts, captions, visibility, colours, black background,
+// template "22222" with its automatic sizing, then stored into ActiveLayout().
+void ResetMenuLayout();
+// "Arial", 18 points, white, no style.
+void DefaultMenuFont(TKvFont& font);
+// Both fonts of ActiveLayout() back to the defaults (title 24 points), written
+// at once, and every label loaded from the layout.
+void ResetMenuFonts();
+
+// Join mode: with two or more movies, items 2..count are hidden (join) or
+// shown (no join). Item 1 and the items above the count are never touched.
+void SetJoinVisibility(TKvMenu& layout, bool join);
+
+// How the layout follows the movie list (always by list position):
+// a movie added at `position` shows its item, captioned with the file name
+// without folder and extension;
+void ShowMenuItem(TKvMenu& layout, int position, const std::string& videoPath);
+// the movie at `position` removed from a list of `count`: the captions of the
+// later items move up one place and item `count` is hidden; positions and
+// fonts stay with their items;
+void CloseUpMenuItems(TKvMenu& layout, int position, int count);
+// two movies exchanged their positions: so do their captions.
+void SwapMenuCaptions(TKvMenu& layout, int a, int b);
+
+// The whole ActiveLayout() into the editor's labels, colour boxes and picture
+// (LoadBackground, or black). Throws MenuPictureError when the background
+// cannot be loaded; everything else is loaded by then.
+void LoadMenuEditor();
+// The whole editor back into ActiveLayout().
+void StoreLayout();
+
+}  // namespace kivo
