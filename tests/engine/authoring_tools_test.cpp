@@ -1,0 +1,162 @@
+// The authoring files through the real tools: the menu batch run by our batch
+// interpreter (jpeg2yuv, mpeg2enc, mplex, spumux), spuunmux reading the
+// buttons back, and dvdauthor authoring DVD.XML with the placeholder clips
+// made at build time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <regex>
+
+#include "engine/authoring_files.h"
+#include "jobs/movie_list.h"
+#include "jobs/settings_records.h"
+#include "menu/menu_layout.h"
+#include "menu/menu_render.h"
+#include "platform/paths.h"
+#include "support/fixtures.h"
+
+namespace kivo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+// What the process runner would count as a failed tool.
+bool HasErrorWords(const std::string& output) {
+    const std::string upper = Upper(output);
+    for (const char* word : {"ERR", "UNABLE", "COULD NOT", "CANNOT FIND", "NOT FOUND", "UNKNOWN", "ABORT"})
+        if (upper.find(word) != std::string::npos) return true;
+    return false;
+}
+
+std::string Clip(bool pal, bool wide) {
+    const std::string name = std::string("authoring_") + (pal ? "pal" : "ntsc") + (wide ? "_wide" : "") + ".mpg";
+    return test::MakeClip(name, {"-f", "lavfi", "-i",
+                                 std::string("testsrc2=s=") + (pal ? "720x576:r=25" : "720x480:r=30000/1001") + ":d=2",
+                                 "-f", "lavfi", "-i", "sine=r=48000:d=2", "-target", pal ? "pal-dvd" : "ntsc-dvd",
+                                 "-aspect", wide ? "16:9" : "4:3"});
+}
+
+class AuthoringTools : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetStartupDefaults();
+        ClearMovieList();
+        Movies().count = 0;
+        SetProgramFolderForTesting(test::BinDir() + "/");
+        out = dir.path().string() + "/";
+        PathSettings().outputFolder = out;
+        PathSettings().dvdAuthorExe = "/usr/bin/dvdauthor";
+        Options().chapters = "1";
+    }
+    void TearDown() override {
+        SetProgramFolderForTesting("");
+        ClearMovieList();
+        Movies().count = 0;
+        SetActiveLayout(MenuLayout());
+    }
+    // A listed movie whose program stream is already in the output folder.
+    void Movie(const std::string& name, bool wide) {
+        const int slot = Movies().count + 1;
+        aviData& movie = Movies().slots[static_cast<std::size_t>(slot)];
+        movie.videoPath = movie.audioPath = "/films/" + name + ".avi";
+        movie.info.durationMs = 2000;
+        movie.info.aspect = wide ? 169 : 43;
+        movie.listPos = ++Movies().count;
+        fs::copy_file(Clip(VideoSettings().palOutput, wide), out + name + ".MPG");
+        ShowMenuItem(layout, movie.listPos, movie.videoPath);
+    }
+    // The menu stage's files: pictures, buttons.xml, the batch run to its end.
+    void MakeMenu() {
+        RenderMenu(layout, out + "kivo_menu.jpg");
+        std::string buttons;
+        WriteButtonsXml(out, layout, Options().joinMode, buttons);
+        ASSERT_EQ(buttons, out + "buttons.xml");
+        ASSERT_TRUE(WriteMenuBatch(out + "tmpbatch.bat"));
+        std::string output;
+        EXPECT_EQ(test::RunProgram({test::BinDir() + "/kivobatch", out + "tmpbatch.bat"}, &output), 0) << output;
+        EXPECT_FALSE(HasErrorWords(output)) << output;
+        ASSERT_GT(fs::file_size(out + "kivo_menu_buttons.mpg"), 0u) << output;
+    }
+    void Author(bool useMenu) {
+        std::string xml;
+        WriteDvdAuthorXml(out, Options().joinMode, false, useMenu, xml);
+        ASSERT_EQ(xml, out + "DVD.XML");
+        std::string output;
+        EXPECT_EQ(test::RunProgram({"dvdauthor", "-x", xml}, &output), 0) << output;
+        EXPECT_FALSE(HasErrorWords(output)) << output;
+        ASSERT_TRUE(fs::exists(out + "AUTHOR/VIDEO_TS/VIDEO_TS.IFO")) << output;
+    }
+    // The buttons of the menu stream as spuunmux reads them back.
+    std::vector<std::array<int, 4>> ButtonsOfMenuStream() {
+        std::string output;
+        EXPECT_EQ(test::RunProgram({"spuunmux", "-o", out + "back", out + "kivo_menu_buttons.mpg"}, &output), 0)
+            << output;
+        const std::string xml = test::ReadFile(out + "back.xml");
+        std::vector<std::array<int, 4>> buttons;
+        const std::regex button(R"re(<button name="mb\d+" x0="(\d+)" y0="(\d+)" x1="(\d+)" y1="(\d+)")re");
+        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), button); it != std::sregex_iterator(); ++it)
+            buttons.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4])});
+        return buttons;
+    }
+    std::array<int, 4> Rectangle(int k) const {
+        const TKvMenuItem& item = layout.items[static_cast<std::size_t>(k)];
+        return {item.x0, item.y0, item.x1, item.y1};
+    }
+
+    test::TempDir dir;
+    std::string out;
+    TKvMenu layout;
+};
+
+TEST_F(AuthoringTools, TwoMoviesWithoutMenuAuthorWithThePlaceholderClip) {
+    VideoSettings().palOutput = true;
+    VideoSettings().wideOutput = true;
+    Movie("alpha", false);
+    Movie("beta", true);
+    Author(false);
+    EXPECT_TRUE(fs::exists(out + "AUTHOR/VIDEO_TS/VTS_01_1.VOB"));
+    EXPECT_TRUE(fs::exists(out + "AUTHOR/VIDEO_TS/VTS_02_1.VOB"));
+}
+
+TEST_F(AuthoringTools, PalMenuWithAButtonPerMovie) {
+    VideoSettings().palOutput = true;
+    InitMenuLayout(layout, true);
+    Movie("alpha", false);
+    Movie("beta", false);
+    Movie("gamma & delta", false);
+    MakeMenu();
+    const auto buttons = ButtonsOfMenuStream();
+    ASSERT_EQ(buttons.size(), 3u);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(buttons[static_cast<std::size_t>(k - 1)], Rectangle(k)) << k;
+    Author(true);
+    EXPECT_TRUE(fs::exists(out + "AUTHOR/VIDEO_TS/VTS_03_1.VOB"));
+}
+
+TEST_F(AuthoringTools, NtscJoinedMenuFromAPalLayoutHasOneButtonInsideThePicture) {
+    // The layout was made for PAL; the run is NTSC and joined.
+    VideoSettings().palOutput = false;
+    Options().joinMode = true;
+    InitMenuLayout(layout, true);
+    Movie("one", true);
+    Movie("two", false);
+    Movie("three", false);
+    layout.items[1].top = 512;  // the PAL template's bottom row
+    MakeMenu();
+    EXPECT_FALSE(layout.isPal);
+    const auto buttons = ButtonsOfMenuStream();
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0], Rectangle(1));
+    EXPECT_LE(Rectangle(1)[3], 480);
+    Author(true);
+    EXPECT_FALSE(fs::exists(out + "AUTHOR/VIDEO_TS/VTS_02_0.IFO"));
+}
+
+}  // namespace
+}  // namespace kivo
