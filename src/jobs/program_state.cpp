@@ -18,5 +18,6 @@ HiddenSettings& Hidden() { return State().hidden; }
 encodeRec& Encoding() { return State().encoding; }
 TickState& Tick() { return State().tick; }
 bool RunActive() { return State().runActive; }
+TKvMenu& MenuLayout() { return State().menu; }
 
 }  // namespace kivo

@@ -4,10 +4,12 @@
 // process runner and the count of running field analyses are members of one
 // object; their accessors (Movies(), PlanView(), VideoSettings(), Options(),
 // Encoding(), RunActive(), ProcessRunner(), RunningAnalyzers, ...) are views
-// of it. Only the user-interface thread reads or writes any of this.
+// of it, and so is the menu layout (MenuLayout()). Only the user-interface
+// thread reads or writes any of this.
 #include <memory>
 
 #include "foundation/process_runner.h"
+#include "jobs/menu_record.h"
 #include "jobs/movie_list.h"
 #include "jobs/planner.h"
 #include "jobs/run_record.h"
@@ -27,6 +29,7 @@ struct ProgramState {
     bool runActive = false;                   // RunActive(); BeginRun and EndRun set it
     std::unique_ptr<TExecute> processRunner;  // ProcessRunner(); null until the start-up makes it
     int runningAnalyzers = 0;                 // RunningAnalyzers (analysis/analyzer_slots.h)
+    TKvMenu menu;                             // MenuLayout()
 };
 
 // The one instance; it lives as long as the program.

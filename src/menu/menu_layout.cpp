@@ -1,6 +1,7 @@
 #include "menu/menu_layout.h"
 
 #include "foundation/text_helpers.h"
+#include "platform/file_names.h"
 #include "menu/menu_labels.h"
 #include "menu/menu_templates.h"
 
@@ -13,11 +14,6 @@ TKvMenu* activeLayout = nullptr;
 bool ValidItem(int k) { return k >= 1 && k <= MenuItemCount; }
 
 }  // namespace
-
-TKvMenu& MenuLayout() {
-    static TKvMenu layout;
-    return layout;
-}
 
 TKvMenu& ActiveLayout() { return activeLayout ? *activeLayout : MenuLayout(); }
 
@@ -76,7 +72,7 @@ void ShowMenuItem(TKvMenu& layout, int position, const std::string& videoPath) {
     if (!ValidItem(position)) return;
     TKvMenuItem& item = layout.items[static_cast<std::size_t>(position)];
     item.visible = true;
-    item.caption = ChangeFileExt(ExtractFileName(videoPath), "");
+    item.caption = FileNameStem(videoPath);
 }
 
 void CloseUpMenuItems(TKvMenu& layout, int position, int count) {

@@ -8,11 +8,11 @@
 #include <algorithm>
 
 #include "foundation/png_writer.h"
-#include "foundation/text_helpers.h"
 #include "foundation/vga_palette.h"
 #include "jobs/settings_records.h"
 #include "menu/jpeg_writer.h"
 #include "menu/menu_labels.h"
+#include "platform/file_names.h"
 
 namespace kivo {
 

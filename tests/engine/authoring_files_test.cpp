@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "engine/tool_commands.h"
-#include "foundation/window_bridge.h"
 #include "jobs/planner.h"
 #include "support/fixtures.h"
+#include "support/recording_window.h"
 
 namespace kivo {
 namespace {
@@ -257,27 +257,18 @@ TEST(MenuBatch, ThreeLinesFromTheDvdauthorFolder) {
 }
 
 // The writers on the program's state.
-class AuthoringWriters : public ::testing::Test, public WindowBridge {
+class AuthoringWriters : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetWindow(this);
         SetStartupDefaults();
-        ClearMovieList();
-        Movies().count = 0;
         out = dir.path().string() + "/";
         PathSettings().outputFolder = out;
         PathSettings().dvdAuthorExe = "/usr/bin/dvdauthor";
     }
-    void TearDown() override {
-        SetWindow(nullptr);
-        ClearMovieList();
-        Movies().count = 0;
-    }
-    void AppendLogLine(const std::string& line) override { logged.push_back(line); }
 
+    test::RecordingWindow window;
     test::TempDir dir;
     std::string out;
-    std::vector<std::string> logged;
 };
 
 TEST_F(AuthoringWriters, FilesEndEveryLineWithCrLf) {
@@ -302,8 +293,7 @@ TEST_F(AuthoringWriters, FilesEndEveryLineWithCrLf) {
     const std::string batch = test::ReadFile(out + "tmpbatch.bat");
     const auto lines = MenuBatchLines(out, "/usr/bin/dvdauthor", VideoSettings().palOutput);
     EXPECT_EQ(batch, lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n");
-    ASSERT_EQ(logged.size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(logged[i].substr(logged[i].find("  ") + 2), lines[i]);
+    EXPECT_EQ(window.logTexts, lines);
 }
 
 TEST_F(AuthoringWriters, FolderThatCannotBeWrittenGivesAnEmptyPath) {
@@ -315,7 +305,7 @@ TEST_F(AuthoringWriters, FolderThatCannotBeWrittenGivesAnEmptyPath) {
     EXPECT_NO_THROW(WriteButtonsXml(gone, MenuLayout(), false, xmlPath));
     EXPECT_EQ(xmlPath, "");
     EXPECT_FALSE(WriteMenuBatch(gone + "tmpbatch.bat"));
-    EXPECT_TRUE(logged.empty());
+    EXPECT_TRUE(window.log.empty());
     EXPECT_FALSE(std::filesystem::exists(gone));
 }
 

@@ -47,8 +47,6 @@ class AuthoringTools : public ::testing::Test {
 protected:
     void SetUp() override {
         SetStartupDefaults();
-        ClearMovieList();
-        Movies().count = 0;
         SetProgramFolderForTesting(test::BinDir() + "/");
         out = dir.path().string() + "/";
         PathSettings().outputFolder = out;
@@ -57,8 +55,6 @@ protected:
     }
     void TearDown() override {
         SetProgramFolderForTesting("");
-        ClearMovieList();
-        Movies().count = 0;
         SetActiveLayout(MenuLayout());
     }
     // A listed movie whose program stream is already in the output folder.

@@ -18,6 +18,7 @@ TEST(ProgramState, TheAccessorsAreViewsOfOneStateThatOneResetPutsBack) {
     EXPECT_EQ(&Hidden(), &state.hidden);
     EXPECT_EQ(&Encoding(), &state.encoding);
     EXPECT_EQ(&Tick(), &state.tick);
+    EXPECT_EQ(&MenuLayout(), &state.menu);
 
     Movies().count = 3;
     Movies().slots[2].videoPath = "/movies/a.avi";
@@ -32,6 +33,8 @@ TEST(ProgramState, TheAccessorsAreViewsOfOneStateThatOneResetPutsBack) {
     state.runActive = true;
     state.processRunner = std::make_unique<TExecute>();
     state.runningAnalyzers = 4;
+    MenuLayout().items[3].caption = "Third";
+    MenuLayout().isPal = true;
 
     ResetProgramState();
     EXPECT_EQ(&State(), &state);  // references taken before a reset stay good
@@ -49,6 +52,8 @@ TEST(ProgramState, TheAccessorsAreViewsOfOneStateThatOneResetPutsBack) {
     EXPECT_FALSE(RunActive());
     EXPECT_EQ(state.processRunner, nullptr);
     EXPECT_EQ(state.runningAnalyzers, 0);
+    EXPECT_EQ(MenuLayout().items[3].caption, "");
+    EXPECT_FALSE(MenuLayout().isPal);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "jobs/movie_list.h"
+#include "jobs/program_state.h"
 #include "jobs/settings_records.h"
 #include "menu/menu_labels.h"
 #include "menu/menu_layout.h"
@@ -13,19 +14,12 @@ namespace kivo::test {
 class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ClearMovieList();
-        Movies().count = 0;
-        Options() = RunOptions{};
-        VideoSettings() = videoRec{};
+        ResetProgramState();
         VideoSettings().palOutput = true;
         layout = TKvMenu{};
         InitMenuLayout(layout, true);
     }
-    void TearDown() override {
-        ClearMovieList();
-        Movies().count = 0;
-        SetActiveLayout(MenuLayout());
-    }
+    void TearDown() override { SetActiveLayout(MenuLayout()); }
     // Lists `count` movies named movie1.avi, movie2.avi, ... and shows their items.
     void ListMovies(int count) {
         for (int k = 1; k <= count; ++k) {

@@ -17,7 +17,6 @@
 #include <functional>
 #include <optional>
 
-#include "foundation/window_bridge.h"
 #include "jobs/movie_list.h"
 #include "menu/editor/menu_editor_views.h"
 #include "menu/editor/menu_editor_window.h"
@@ -25,6 +24,7 @@
 #include "menu/menu_layout.h"
 #include "platform/paths.h"
 #include "support/fixtures.h"
+#include "support/recording_window.h"
 
 namespace kivo {
 namespace {
@@ -62,10 +62,9 @@ void Drag(QWidget* widget, int dx, int dy, int steps = 1, Qt::KeyboardModifiers 
     Mouse(widget, QEvent::MouseMove, grip, Qt::NoButton, Qt::NoButton);
 }
 
-class MenuEditorWindowTest : public ::testing::Test, public WindowBridge {
+class MenuEditorWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetWindow(this);
         saved = MenuDialogs();
         MenuDialogs().inputText = [this](QWidget*, const std::string& title, const std::string& prompt,
                                          const std::string& preset) {
@@ -88,19 +87,12 @@ protected:
             pictureFolders.push_back(folder);
             return chosenPicture;
         };
-        ClearMovieList();
-        Movies().count = 0;
         InitMenuLayout(layout, true);
         for (int k = 1; k <= 2; ++k) ShowMenuItem(layout, k, "/films/film" + std::to_string(k) + ".avi");
     }
     void TearDown() override {
         MenuDialogs() = saved;
-        SetWindow(nullptr);
         SetActiveLayout(MenuLayout());
-    }
-    MsgResult ShowMessage(MsgType, const std::string& text, MsgButtons) override {
-        errors.push_back(text);
-        return MsgResult::Ok;
     }
 
     // Opens the editor on the layout and runs `act` inside it; the window is
@@ -125,7 +117,8 @@ protected:
     TKvMenu layout;
     MenuEditorDialogs saved;
     test::TempDir dir;
-    std::vector<std::string> prompts, errors, pictureFolders;
+    test::RecordingWindow recorder;
+    std::vector<std::string> prompts, pictureFolders;
     std::vector<Colour> colourPresets;
     std::string answer = "Answer";
     std::optional<TKvFont> chosenFont;
@@ -315,8 +308,9 @@ TEST_F(MenuEditorWindowTest, BackgroundThatCannotBeLoadedIsReportedAndTheEditorO
     layout.background = dir.file("gone.bmp");
     WithEditor([this](TfrmKvMenu& w) {
         EXPECT_TRUE(w.isVisible());
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find("gone.bmp"), std::string::npos);
+        ASSERT_EQ(recorder.boxes.size(), 1u);
+        EXPECT_EQ(recorder.boxes[0].type, MsgType::Error);
+        EXPECT_NE(recorder.boxes[0].text.find("gone.bmp"), std::string::npos);
         EXPECT_EQ(MenuEditor().picture.bitmap.pixel(5, 5), qRgb(0, 0, 0));
         EXPECT_EQ(w.LabelView(1)->pos(), QPoint(112, 256));
         w.btnCancel->click();
