@@ -119,10 +119,7 @@ std::vector<std::string> DvdAuthorXmlLines(const MovieList& movies, const videoR
     x.push_back("  </vmgm>");
 
     for (int k = 1; k <= count; ++k) {
-        int slot = 0;
-        for (int s = 1; s <= MaxMovies && slot == 0; ++s)
-            if (movies.slots[static_cast<std::size_t>(s)].listPos == k) slot = s;
-        const aviData& movie = movies.slots[static_cast<std::size_t>(slot)];
+        const aviData& movie = movies.slots[static_cast<std::size_t>(SlotAtPosition(movies, k))];
         if (k == 1 || !choices.join) {
             x.push_back("  <titleset>");
             x.push_back("      <menus>");

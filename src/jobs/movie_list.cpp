@@ -49,8 +49,9 @@ int FirstFreeSlot() {
 
 int PositionOfSlot(int slot) { return ValidSlot(slot) ? Movies().slots[slot].listPos : 0; }
 
-int SlotAtPosition(int position) {
-    const MovieList& list = Movies();
+int SlotAtPosition(int position) { return SlotAtPosition(Movies(), position); }
+
+int SlotAtPosition(const MovieList& list, int position) {
     for (int s = 1; s <= MaxMovies; ++s)
         if (list.slots[s].listPos == position) return s;
     return 0;

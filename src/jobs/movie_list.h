@@ -51,6 +51,7 @@ int FirstFreeSlot();
 int PositionOfSlot(int slot);
 // Lowest slot at the position; 0 when none.
 int SlotAtPosition(int position);
+int SlotAtPosition(const MovieList& list, int position);
 // Slot of the next position, 0 after the last; slot 0 gives the first.
 int NextSlot(int slot);
 // A movie of the list has exactly this path (case-sensitive).

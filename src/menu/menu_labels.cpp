@@ -69,6 +69,11 @@ QColor LabelQColor(Colour colour) {
                   static_cast<int>((colour >> 16) & 0xFF));
 }
 
+Colour ColourOfQColor(const QColor& colour) {
+    return static_cast<Colour>(colour.red()) | static_cast<Colour>(colour.green()) << 8 |
+           static_cast<Colour>(colour.blue()) << 16;
+}
+
 LabelSize TextBox(const std::string& caption, const TKvFont& font) {
     const QFontMetrics metrics(LabelQFont(font), &MeasuringDevice());
     return {metrics.horizontalAdvance(ToQString(caption)), metrics.height()};

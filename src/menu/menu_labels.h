@@ -34,7 +34,9 @@ public:
 // as pixels at 96 dots per inch, antialiased, unhinted, so a label measures
 // the same on every screen and in every picture.
 QFont LabelQFont(const TKvFont& font);
+// The system's colours (red in the low byte) as Qt's and back.
 QColor LabelQColor(Colour colour);
+Colour ColourOfQColor(const QColor& colour);
 
 struct LabelSize {
     int width = 0;

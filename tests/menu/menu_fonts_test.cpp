@@ -2,6 +2,7 @@
 // machine, and a label's box must not depend on the screen it is shown on.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QFontInfo>
 
 #include "menu/menu_labels.h"
@@ -46,6 +47,7 @@ TEST(MenuFonts, ColoursKeepRedInTheLowByte) {
     EXPECT_EQ(LabelQColor(0x0000FF).rgb(), qRgb(255, 0, 0));
     EXPECT_EQ(LabelQColor(0x00FFFF).rgb(), qRgb(255, 255, 0));
     EXPECT_EQ(LabelQColor(0xFF0000).rgb(), qRgb(0, 0, 255));
+    EXPECT_EQ(ColourOfQColor(QColor(0x12, 0x34, 0x56)), 0x563412u);
 }
 
 }  // namespace

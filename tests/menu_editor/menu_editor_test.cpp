@@ -212,6 +212,16 @@ TEST_F(MenuEditorWindowTest, LoneClickAsksForTheCaptionAfterTheWait) {
     EXPECT_EQ(layout.items[1].caption, "film1");
 }
 
+TEST_F(MenuEditorWindowTest, ClickRightBeforeClosingAsksNothing) {
+    WithEditor([](TfrmKvMenu& w) {
+        Click(w.LabelView(1));
+        w.btnAccept->click();
+    });
+    QTest::qWait(500);
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(layout.items[1].caption, "film1");
+}
+
 TEST_F(MenuEditorWindowTest, DoubleClickOpensTheFontDialogOnly) {
     TKvFont courier{"Courier", 0x00FF00, 20, fsBold};
     chosenFont = courier;

@@ -110,17 +110,14 @@ bool PlatformPickFont(QWidget* parent, TKvFont& font) {
     font.style = static_cast<std::uint8_t>((chosen.bold() ? fsBold : 0) | (chosen.italic() ? fsItalic : 0) |
                                            (chosen.underline() ? fsUnderline : 0) |
                                            (chosen.strikeOut() ? fsStrikeOut : 0));
-    if (colour.isValid())
-        font.color = static_cast<Colour>(colour.red()) | static_cast<Colour>(colour.green()) << 8 |
-                     static_cast<Colour>(colour.blue()) << 16;
+    if (colour.isValid()) font.color = ColourOfQColor(colour);
     return true;
 }
 
 bool PlatformPickColour(QWidget* parent, Colour& colour) {
     const QColor chosen = QColorDialog::getColor(LabelQColor(colour), parent);
     if (!chosen.isValid()) return false;
-    colour = static_cast<Colour>(chosen.red()) | static_cast<Colour>(chosen.green()) << 8 |
-             static_cast<Colour>(chosen.blue()) << 16;
+    colour = ColourOfQColor(chosen);
     return true;
 }
 
@@ -264,7 +261,8 @@ void TfrmKvMenu::LabelClick(int index) {
     editor.doubleClickSeen = false;
     // A double click within the wait opens the font dialog only.
     QTimer::singleShot(ClickWaitMs, this, [this, index] {
-        if (MenuEditor().doubleClickSeen) return;
+        // A double click meanwhile, or the window closed meanwhile: no prompt.
+        if (MenuEditor().doubleClickSeen || !isVisible()) return;
         MenuLabel& label = ItemLabel(index);
         label.SetCaption(MenuDialogs().inputText(this, "Kivo Menu editor", "Enter new Title", label.caption()));
         labels_[index]->ShowLabel();
