@@ -1,5 +1,5 @@
 #pragma once
-// The authoring files of a run's disc stages: DVD.XML (the dvdauthor
+// KIVOUnit1: the authoring files of a run's disc stages: DVD.XML (the dvdauthor
 // project), buttons.xml (the spumux file of the menu's overlays and buttons)
 // and the menu batch that turns the rendered menu picture into the menu
 // stream. Each text is a pure function of the records it is made from; the
