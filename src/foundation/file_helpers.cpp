@@ -6,6 +6,8 @@
 #include "platform/paths.h"
 #include "platform/text_case.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +57,21 @@ bool IsDemuxedAudioName(const std::string& entry, const std::string& name) {
                        [&](const char* a) { return SameTextNoCase(ext, a); });
 }
 
+// Output folder + the movie's name when that is a real folder directly inside
+// the output folder, else "".
+std::string GuardedMovieFolder(const std::string& outputFolder, const std::string& moviePath) {
+    const std::string name = ChangeFileExt(ExtractFileName(moviePath), "");
+    if (name.empty() || name == "." || name == "..") return {};
+    const std::string output = outputFolder.empty() ? "." : outputFolder;
+    const std::string folder = WithoutTrailingDelim(output) + PathDelimText + name;
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    std::error_code ec1, ec2;
+    const fs::path real = fs::canonical(folder, ec1);
+    const fs::path parent = fs::canonical(output, ec2);
+    return !ec1 && !ec2 && real.parent_path() == parent ? folder : std::string();
+}
+
 void DeleteQuietly(const std::string& path) {
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
@@ -69,13 +86,47 @@ bool FolderExists(const std::string& folder) {
 }
 
 void ClearFolder(const std::string& folder) {
-    // An empty path or the root would empty a folder the run never made.
+    // An empty path or the root would empty a folder the run never made. The
+    // folder is opened without following a link (and without the trailing
+    // delimiter, through which the kernel would follow one anyway), and every
+    // deletion goes through that one open folder.
     if (folder.empty()) return;
-    std::error_code ec;
-    const fs::path real = fs::canonical(folder, ec);
-    if (ec || real == real.root_path()) return;
-    const std::string dir = WithoutTrailingDelim(folder) + PathDelimText;
-    for (const auto& name : EntryNames(folder)) DeleteQuietly(dir + name);
+    const int fd = ::open(WithoutTrailingDelim(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat self, root;
+    if (::fstat(fd, &self) != 0 ||
+        (::stat("/", &root) == 0 && self.st_dev == root.st_dev && self.st_ino == root.st_ino)) {
+        ::close(fd);
+        return;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        struct stat st;
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+            ::unlinkat(fd, name.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
+bool IsMovieWorkFolder(const std::string& outputFolder, const std::string& moviePath) {
+    return !GuardedMovieFolder(outputFolder, moviePath).empty();
+}
+
+bool ClearMovieFolder(const std::string& outputFolder, const std::string& moviePath) {
+    const std::string folder = GuardedMovieFolder(outputFolder, moviePath);
+    if (folder.empty()) return false;
+    ClearFolder(folder);
+    return true;
 }
 
 std::string FindDemuxedAudio(const std::string& outputFolder, const std::string& moviePath) {
@@ -95,9 +146,9 @@ void DeleteWorkFiles(const std::string& outputFolder, const std::string& moviePa
     // The cleaned subtitles under the spelling their writer gives them.
     for (const char* suffix : {".AVS", "_AUDIO.AVS", ".ECL", ".VAF", ".XML", ".srt", ".stl"})
         DeleteQuietly(work(suffix));
-    // A movie named only by its extension would name the output folder itself.
-    if (!ChangeFileExt(ExtractFileName(moviePath), "").empty()) {
-        const std::string pictures = work("");
+    // Only the movie's own folder: a name such as "..avi" would name the
+    // output folder, "...avi" the one above it.
+    if (const std::string pictures = GuardedMovieFolder(outputFolder, moviePath); !pictures.empty()) {
         ClearFolder(pictures);
         ::rmdir(pictures.c_str());
     }

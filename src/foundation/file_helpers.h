@@ -10,8 +10,17 @@ namespace kivo {
 // The folder exists (a folder path, with or without a trailing PathDelim).
 bool FolderExists(const std::string& folder);
 // Deletes every file directly inside the folder; subfolders stay with their
-// contents. Refuses "" and the root folder. Quiet on every failure.
+// contents. Refuses "", the root folder and a folder named by a link; a link
+// inside goes as a link. Quiet on every failure.
 void ClearFolder(const std::string& folder);
+// The movie's folder of subtitle pictures (output folder + the movie's name
+// without extension) is a real folder, not a link, directly inside the output
+// folder. False for the names "", "." and "..", which name the output folder or
+// the one above it, and for a folder that is missing.
+bool IsMovieWorkFolder(const std::string& outputFolder, const std::string& moviePath);
+// ClearFolder on the movie's folder of subtitle pictures, only when
+// IsMovieWorkFolder; returns whether it was cleared.
+bool ClearMovieFolder(const std::string& outputFolder, const std::string& moviePath);
 // Output folder + the first file (in name order) that the demultiplexer wrote
 // for the movie: the movie's name, " T", its hexadecimal track id, then a
 // blank or "." and an audio extension (.ac3 .mpa .mp2 .mp3 .wav .dts, any

@@ -213,6 +213,62 @@ TEST(WorkFiles, MovieNamedOnlyByItsExtensionNeverEmptiesTheOutputFolder) {
     EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"DVD.ISO", "Film.MPG"}));
 }
 
+// Names that would put the picture folder on the output folder, above it, or
+// through a link elsewhere: nothing outside the movie's own files goes.
+TEST(WorkFiles, PictureFolderStepClearsOnlyARealFolderDirectlyInside) {
+    TempDir dir;
+    const std::string parent = dir.path().string() + "/";
+    const std::string out = parent + "out/";
+    const std::string elsewhere = parent + "elsewhere/";
+    fs::create_directories(out);
+    fs::create_directories(elsewhere);
+    WriteFile(parent + "above.txt", "x");
+    WriteFile(out + "DVD.ISO", "x");
+    WriteFile(out + "Film.MPG", "x");
+    WriteFile(elsewhere + "precious.doc", "x");
+    fs::create_directory_symlink(elsewhere, out + "Linked");
+    const auto everything = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+            names.insert(fs::relative(e.path(), dir.path()).string());
+        return names;
+    };
+    const auto before = everything();
+    for (const char* movie : {"/films/..avi", "/films/...avi", "/films/.avi", "/films/Linked.avi"}) {
+        DeleteWorkFiles(out, movie, true);
+        EXPECT_EQ(everything(), before) << movie;
+    }
+    for (const char* movie : {"/films/..avi", "/films/...avi", "/films/.avi", "/films/Linked.avi",
+                              "/films/Missing.avi", "/films/DVD.ISO.x"})
+        EXPECT_FALSE(IsMovieWorkFolder(out, movie)) << movie;
+
+    fs::create_directory(out + "Real");
+    WriteFile(out + "Real/0001.png", "x");
+    EXPECT_TRUE(IsMovieWorkFolder(out, "/films/Real.avi"));
+    EXPECT_TRUE(IsMovieWorkFolder(dir.path().string() + "/out", "/films/Real.avi"));  // no trailing delimiter
+    EXPECT_FALSE(IsMovieWorkFolder(out, "/films/real.avi"));  // letter case is the movie's own
+    DeleteWorkFiles(out, "/films/Real.avi", false);
+    EXPECT_FALSE(fs::exists(out + "Real"));
+}
+
+TEST(Folders, ClearDeletesNothingThroughALink) {
+    TempDir dir;
+    fs::create_directory(dir.file("target"));
+    WriteFile(dir.file("target/keep"), "x");
+    fs::create_directory_symlink(dir.file("target"), dir.file("link"));
+    ClearFolder(dir.file("link"));
+    ClearFolder(dir.file("link") + "/");
+    EXPECT_TRUE(fs::exists(dir.file("target/keep")));
+
+    // A link inside the folder goes as a link; what it points at stays.
+    fs::create_directory(dir.file("work"));
+    WriteFile(dir.file("outside"), "x");
+    fs::create_symlink(dir.file("outside"), dir.file("work/pic.png"));
+    ClearFolder(dir.file("work"));
+    EXPECT_TRUE(fs::is_empty(dir.file("work")));
+    EXPECT_TRUE(fs::exists(dir.file("outside")));
+}
+
 TEST(CheckFileExists, ErrorBoxNamesTheMissingFile) {
     TempDir dir;
     test::RecordingWindow window;
