@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace kivo {
@@ -39,19 +40,23 @@ std::vector<std::string> EntryNames(const std::string& folder) {
     return names;
 }
 
-// "name T<hex>" then a blank or "." ..., ending in an audio extension: the
-// demultiplexer's names, and nothing the user may have put beside them.
+// The demultiplexer's names, and nothing the user may have put beside them:
+// the movie's name as it is spelt, " T", the two hexadecimal digits of a
+// program stream's audio track (80-8F, A0-AF, C0-DF), a blank or "." ...,
+// ending in an audio extension.
 bool IsDemuxedAudioName(const std::string& entry, const std::string& name) {
     static const char* const audioExts[] = {".ac3", ".mpa", ".mp2", ".mp3", ".wav", ".dts"};
-    if (entry.size() < name.size() + 3 || !StartsWithNoCase(entry, name)) return false;
-    size_t i = name.size();
-    if (entry[i] != ' ' || (entry[i + 1] != 'T' && entry[i + 1] != 't')) return false;
-    i += 2;
-    const size_t digits = i;
-    while (i < entry.size() && std::isxdigit(static_cast<unsigned char>(entry[i]))) ++i;
-    if (i == digits || i == entry.size() || (entry[i] != ' ' && entry[i] != '.')) return false;
+    if (entry.size() < name.size() + 5 || entry.compare(0, name.size(), name) != 0) return false;
+    const size_t i = name.size();
+    if (entry[i] != ' ' || entry[i + 1] != 'T') return false;
+    const char high = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[i + 2])));
+    const char low = entry[i + 3];
+    if (std::string_view("8ACD").find(high) == std::string_view::npos ||
+        !std::isxdigit(static_cast<unsigned char>(low)))
+        return false;
+    if (entry[i + 4] != ' ' && entry[i + 4] != '.') return false;
     const size_t dot = entry.rfind('.');
-    if (dot == std::string::npos || dot < i) return false;
+    if (dot == std::string::npos || dot < i + 4) return false;
     const std::string ext = entry.substr(dot);
     return std::any_of(std::begin(audioExts), std::end(audioExts),
                        [&](const char* a) { return SameTextNoCase(ext, a); });

@@ -22,9 +22,9 @@ bool IsMovieWorkFolder(const std::string& outputFolder, const std::string& movie
 // IsMovieWorkFolder; returns whether it was cleared.
 bool ClearMovieFolder(const std::string& outputFolder, const std::string& moviePath);
 // Output folder + the first file (in name order) that the demultiplexer wrote
-// for the movie: the movie's name, " T", its hexadecimal track id, then a
-// blank or "." and an audio extension (.ac3 .mpa .mp2 .mp3 .wav .dts, any
-// case); "" when there is none.
+// for the movie: the movie's name in its own letter case, " T", a program
+// stream's audio track id (80-8F, A0-AF, C0-DF), then a blank or "." and an
+// audio extension (.ac3 .mpa .mp2 .mp3 .wav .dts, any case); "" when there is none.
 std::string FindDemuxedAudio(const std::string& outputFolder, const std::string& moviePath);
 // Deletes the movie's work files in the output folder (scripts, control
 // files, cleaned subtitles, the subtitle picture folder) and, with

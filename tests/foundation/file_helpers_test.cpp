@@ -144,6 +144,9 @@ TEST(DemuxedAudio, OnlyTheDemultiplexersOwnNamesAreFound) {
     WriteFile(out + "Star T.ac3", "x");
     WriteFile(out + "Star T80.txt", "x");
     WriteFile(out + "StarT80.ac3", "x");
+    WriteFile(out + "Star Tea.mp3", "x");
+    WriteFile(out + "STAR T80.ac3", "x");
+    WriteFile(out + "Star T1.mp2", "x");
     EXPECT_EQ(FindDemuxedAudio(out, "/films/Star.avi"), "");
 
     WriteFile(out + "Star T81 2_0ch 192Kbps DELAY 0ms.MPA", "x");
@@ -154,11 +157,20 @@ TEST(DemuxedAudio, OnlyTheDemultiplexersOwnNamesAreFound) {
 
     TempDir d2;
     const std::string o2 = d2.path().string() + "/";
-    for (const char* n : {"m T1.wav", "m TA.DTS", "m tff.mp2", "m T2.Mp3"}) {
+    // The program stream's audio track ids, in each range: found.
+    for (const char* n : {"m T80.wav", "m T8F.DTS", "m TA0 2_0ch.mp2", "m Taf.Mp3", "m TC0.mpa",
+                          "m TDF 5_1ch.ac3"}) {
         WriteFile(o2 + n, "x");
         EXPECT_EQ(FindDemuxedAudio(o2, "/x/m.mpg"), o2 + n) << n;
         fs::remove(o2 + n);
     }
+    // Words, other track ids, one digit, three digits, the wrong letter case: never taken.
+    for (const char* n : {"m Tea.mp3", "M T80.ac3", "m T1.mp2", "m t80.ac3", "m T90.ac3", "m TB0.ac3",
+                          "m TE0.ac3", "m T7F.ac3", "m T800.ac3", "m T80x.ac3", "m TC.ac3", "m T80 2_0ch"})
+        WriteFile(o2 + n, "x");
+    EXPECT_EQ(FindDemuxedAudio(o2, "/x/m.mpg"), "");
+    DeleteWorkFiles(o2, "/x/m.mpg", true);
+    EXPECT_EQ(Names(d2.path()).size(), 12u);
     EXPECT_EQ(FindDemuxedAudio(o2 + "missing/", "/x/m.mpg"), "");
 }
 
