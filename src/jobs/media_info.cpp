@@ -108,7 +108,9 @@ float MediaInfoFileSize(MediaInfoHandle handle) {
 }
 
 std::uint32_t MediaInfoPlaytime(MediaInfoHandle handle, int kind, int stream) {
-    return static_cast<std::uint32_t>(ParseLeadingFloat(Text(handle, kind, stream, "Playtime")));
+    // 2^32 ms or more has no value in the field: it reads as none, like a text that is no number.
+    const double ms = ParseLeadingFloat(Text(handle, kind, stream, "Playtime"));
+    return ms < 4294967296.0 ? static_cast<std::uint32_t>(ms) : 0;
 }
 
 std::string MediaInfoCodec(MediaInfoHandle handle, int kind, int stream) {

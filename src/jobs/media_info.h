@@ -22,6 +22,7 @@ int MediaInfoStreamCount(MediaInfoHandle handle, int kind);
 std::string MediaInfoGetText(MediaInfoHandle handle, int kind, int stream, const std::string& parameter);
 
 float MediaInfoFileSize(MediaInfoHandle handle);
+// Milliseconds; 0 for a text that is no number or a time of 2^32 ms or more.
 std::uint32_t MediaInfoPlaytime(MediaInfoHandle handle, int kind, int stream);
 std::string MediaInfoCodec(MediaInfoHandle handle, int kind, int stream);
 std::string MediaInfoCodecString(MediaInfoHandle handle, int kind, int stream);

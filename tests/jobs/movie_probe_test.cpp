@@ -424,6 +424,24 @@ TEST_F(ProbeTable, MpegDurationFromTheAudioStream) {
     EXPECT_FALSE(known.durationFromAudio);
 }
 
+// A play time of 2^32 ms or more has no 32-bit value: it reads as none, like
+// an unreadable one, so the video stream's play time is asked next.
+TEST_F(ProbeTable, PlaytimeBeyondThirtyTwoBitsReadsAsNone) {
+    const std::vector<std::pair<std::string, std::uint32_t>> cases = {
+        {"4000000000", 4000000000u}, {"1500.75", 1500u},
+        {"4294967296", 0},           {"4294967295", 0},  // the float rounds up to 2^32
+        {"5000000000.5", 0},         {std::string(60, '9'), 0},  // beyond the float's range
+    };
+    for (const auto& [text, ms] : cases) {
+        source.answers = {{{miVideo, "Codec"}, "XVID"}, {{miGeneral, "PlayTime"}, text},
+                          {{miVideo, "PlayTime"}, "1000"}};
+        EXPECT_EQ(MediaInfoPlaytime(&source, miGeneral, 0), ms) << text;
+        aviRec rec;
+        ASSERT_TRUE(ProbeMovie("x.avi", rec, ProbeVideo));
+        EXPECT_EQ(rec.durationMs, ms ? ms : 1000u) << text;
+    }
+}
+
 TEST_F(ProbeTable, MultichannelAc3OutsideAviKeepsTheLibraryCount) {
     source.answers = {{{miVideo, "Codec"}, "XVID"},
                       {{miAudio, "Codec/String"}, "AC3"},
