@@ -1,10 +1,11 @@
 #include "foundation/required_files.h"
 
 #include "foundation/text_helpers.h"
-#include "foundation/file_helpers.h"
 #include "foundation/window_bridge.h"
 #include "platform/file_names.h"
 #include "platform/text_case.h"
+
+#include <filesystem>
 
 namespace kivo {
 
@@ -23,8 +24,11 @@ bool HasNoLinuxFile(const std::string& path) {
 void ResetMissingFiles() { missing.clear(); }
 
 void CheckRequiredFile(const std::string& path) {
+    // Every checked file is a program or one of the program's own files, which
+    // the runner and the tools open by their exact name: no case-blind look-up.
+    std::error_code ec;
     if (static_cast<int>(missing.size()) >= MaxMissingFiles || HasNoLinuxFile(path) ||
-        FileExistsNoCase(path))
+        (!path.empty() && std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec)))
         return;
     missing.push_back(path);
 }

@@ -11,8 +11,8 @@ namespace kivo {
 inline constexpr int MaxMissingFiles = 20;
 
 void ResetMissingFiles();
-// Records the path unchanged when no file of that name exists (letter case
-// aside). Windows-only libraries that have no Linux counterpart
+// Records the path unchanged when no file (not a folder) exists under exactly
+// that name. Windows-only libraries that have no Linux counterpart
 // ("dgdecode.dll", "AVSredirect.dll", "pthreadGC2.dll") and "mediainfo.dll",
 // which is linked into the program, are never missing.
 void CheckRequiredFile(const std::string& path);

@@ -330,4 +330,17 @@ TEST(RequiredFiles, CollectsUpToTwentyAndReportsThemInOneBox) {
     SetWindow(nullptr);
 }
 
+// The runner starts a tool by its exact path, so a file under another letter
+// case is no tool.
+TEST(RequiredFiles, ProgramPathsAreCheckedByTheirExactName) {
+    TempDir dir;
+    WriteFile(dir.file("dvdauthor"), "x");
+    ResetMissingFiles();
+    CheckRequiredFile(dir.file("dvdauthor"));
+    CheckRequiredFile(dir.file("DVDAUTHOR"));
+    CheckRequiredFile(dir.file("DvdAuthor"));
+    EXPECT_EQ(MissingFiles(), (std::vector<std::string>{dir.file("DVDAUTHOR"), dir.file("DvdAuthor")}));
+    ResetMissingFiles();
+}
+
 }  // namespace
