@@ -59,21 +59,37 @@ TEST_F(Batch, PipeAndRedirectionsOnNamesThatAShellWouldReadAsCode) {
     EXPECT_EQ(tail, "done $HOME\r\n");
 }
 
-TEST_F(Batch, ALineBreakInsideAQuotedNameStartsNoCommand) {
+TEST_F(Batch, ADoubleQuoteOpenAtALineBreakStopsTheBatchWithAnError) {
     // A Linux file name may hold line breaks; the text after one must not
-    // run (here it would touch "pwned" in the current folder).
+    // run (here it would touch "pwned" in the current folder), and the
+    // quoted name must not swallow the later lines either.
     const auto home = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     const std::string in = dir.file("in\ntouch pwned\r\nx.txt");
     const std::string out = dir.file("out.txt");
     test::WriteFile(in, "abc\n");
-    RunBatch("\"/bin/cat\" < \"" + in + "\" > \"" + out + "\"\r\n\"/bin/echo\" second\r\n");
+    const std::string tail =
+        RunBatch("\"/bin/echo\" first\r\n\"/bin/cat\" < \"" + in + "\" > \"" + out + "\"\r\n\"/bin/echo\" second\r\n");
     std::filesystem::current_path(home);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "pwned"));
-    EXPECT_EQ(test::ReadFile(out), "abc\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_NE(tail.find("first\r\n"), std::string::npos) << tail;  // the lines before it ran
+    EXPECT_EQ(tail.find("second"), std::string::npos) << tail;      // the batch stopped there
     std::string err;
     runner.GetConsoleError(err);
-    EXPECT_EQ(err, "");
+    EXPECT_NE(err.find("line 2: ERROR"), std::string::npos) << err;
+
+    // One stray quote, as the last line too: the status says the batch failed.
+    for (const std::string& text : {std::string("\"/bin/echo\" \"stray\n\"/bin/echo\" third\n"),
+                                    std::string("\"/bin/echo\" ok\n\"/bin/echo\" \"stray")}) {
+        const std::string bat = dir.file("stray.bat");
+        test::WriteFile(bat, text);
+        std::string output;
+        EXPECT_EQ(test::RunProgram({test::BinDir() + "/kivobatch", bat}, &output), 1) << text;
+        EXPECT_NE(output.find("ERROR"), std::string::npos) << output;
+        EXPECT_EQ(output.find("third"), std::string::npos) << output;
+        EXPECT_EQ(output.find("stray"), std::string::npos) << output;
+    }
 }
 
 TEST_F(Batch, ProgramOutputReachesTheConsoleAndMissingProgramsAreErrors) {

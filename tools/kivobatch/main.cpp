@@ -1,10 +1,12 @@
 // kivobatch <file>: runs a batch file the way the system writes them: one
-// command a line (CR LF or LF; a line break inside double quotes is part of
-// the quoted name), arguments split by double-quote grouping,
+// command a line (CR LF or LF), arguments split by double-quote grouping,
 // "|" between commands, "<" and ">" for a file as input and output, and
 // nothing else special: no variables, no globbing, no shell. A file name can
 // therefore never change what runs. Every line runs, in order, even after a
 // failed one (as a batch does); the exit status is that of the last line.
+// A double quote still open at a line break is an error that stops the batch
+// there with status 1: a name holding a line break can neither start a second
+// command nor join the later lines into one argument.
 #include "platform/child_process.h"
 #include "platform/command_line.h"
 #include "platform/processes.h"
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -72,26 +75,25 @@ bool ParseLine(const std::string& line, int lineNo, std::vector<Command>& pipeli
     return true;
 }
 
-// The lines of the file. A line ends at an LF outside double quotes only: a
-// file name may hold a line break on Linux, and inside its quotes it stays
-// part of that name instead of starting a command of its own.
+// The lines of the file, each without its CR LF or LF.
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
-    std::string line;
-    bool quoted = false;
-    for (char c : text) {
-        if (c == '\n' && !quoted) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
-            line.clear();
-            continue;
-        }
-        if (c == '"') quoted = !quoted;
-        line += c;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
     return lines;
+}
+
+// A double quote still open at the end of the line: the line neither runs nor
+// takes the following lines into its last argument.
+bool HasOpenQuote(const std::string& line) {
+    return std::count(line.begin(), line.end(), '"') % 2 != 0;
 }
 
 int RunPipeline(const std::vector<Command>& pipeline, int lineNo) {
@@ -184,6 +186,10 @@ int main(int argc, char** argv) {
     int status = 0;
     for (const std::string& line : SplitLines(all.str())) {
         ++lineNo;
+        if (HasOpenQuote(line)) {
+            Complain(lineNo, "ERROR: a double quote is still open at the end of the line; the batch stops here");
+            return 1;
+        }
         std::vector<Command> pipeline;
         if (!ParseLine(line, lineNo, pipeline)) {
             status = 1;
