@@ -146,7 +146,8 @@ TExecute::TExecute() {
 }
 
 TExecute::~TExecute() {
-    if (IsActive() && terminateOnDestroy) {
+    if (terminateOnDestroy) {
+        // Also when the tool itself has ended: what it left running in its group goes too.
         Terminate(0);
         processInfo.WaitForEnd(EndWaitMs);
     }
@@ -200,7 +201,10 @@ bool TExecute::IsActive() const { return processInfo.Running(); }
 int TExecute::GetProcessHandle() const { return processInfo.Started() ? processInfo.PidFd() : 0; }
 
 void TExecute::Terminate(std::uint32_t) {
-    if (IsActive()) processInfo.Kill(SIGKILL);
+    // The whole process group, even when its leader (the tool) has ended: a
+    // child the tool left behind still runs in it. The ended leader is reaped
+    // only at the next start, so the group cannot be another program's.
+    processInfo.Kill(SIGKILL);
 }
 
 void TExecute::RaiseError(const std::string& message) {

@@ -59,8 +59,9 @@ public:
     bool IsActive() const;
     // The pidfd of the current or last process; 0 before the first.
     int GetProcessHandle() const;
-    // Ends the process group of the running tool at once (a batch's children
-    // too); returns without waiting. The exit code cannot be chosen on Linux.
+    // Ends the tool's process group at once (a batch's children too, and what
+    // a tool that has ended left running in it); returns without waiting. The
+    // exit code cannot be chosen on Linux.
     void Terminate(std::uint32_t exitCode);
     [[noreturn]] void RaiseError(const std::string& message);
 

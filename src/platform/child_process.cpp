@@ -172,11 +172,12 @@ bool ChildProcess::WaitForEnd(int timeoutMs) const {
 }
 
 void ChildProcess::Kill(int sig) const {
-    if (!Running()) return;
+    if (pidfd_ < 0) return;
     // The leader is not reaped until Release, so its group id still names
-    // our own group (a batch's children included), never a recycled one.
+    // our own group (a batch's children included), never a recycled one,
+    // also after the leader has ended and left children of its own running.
     if (groupLeader_) ::kill(-pid_, sig);
-    PidfdSignal(pidfd_, sig);
+    if (Running()) PidfdSignal(pidfd_, sig);
 }
 
 int ChildProcess::Release() {

@@ -43,8 +43,9 @@ public:
     bool Running() const;
     // Waits up to timeoutMs (-1: no limit) for the end; true when it ended.
     bool WaitForEnd(int timeoutMs) const;
-    // Signals the process, or its whole process group when it leads one,
-    // only while it runs.
+    // Signals the process while it runs and, when it leads a process group,
+    // the whole group until the process is released (also after the leader
+    // has ended, for the children it left running).
     void Kill(int signal) const;
     // Reaps the ended process and closes the pidfd; returns the exit status
     // (128 + signal for a killed one), or -1 when it had not ended.

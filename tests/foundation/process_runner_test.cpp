@@ -201,6 +201,29 @@ TEST_F(Runner, TerminateEndsTheWholeProcessGroup) {
     r.Terminate(0);  // idle: nothing to do
 }
 
+// The tool has ended but left a child of its own running in its group: the
+// group is still ours (its leader is not reaped before the next start), and
+// terminating the tool, or destroying the runner, ends that child too.
+TEST_F(Runner, TerminateEndsTheGroupAfterItsLeaderHasExited) {
+    for (const bool byDestruction : {false, true}) {
+        TempDir dir;
+        const std::string pidFile = dir.file("pid");
+        pid_t orphan = 0;
+        {
+            TExecute r;
+            r.Run("", Sh("sleep 30 & echo $! > '" + pidFile + "'"), true);
+            orphan = ReadPid(pidFile);
+            ASSERT_GT(orphan, 0);
+            ASSERT_TRUE(WaitUntilIdle(r, 3000));
+            if (!byDestruction) {
+                r.Terminate(0);
+                EXPECT_TRUE(ProcessGone(orphan));
+            }
+        }
+        EXPECT_TRUE(ProcessGone(orphan)) << byDestruction;
+    }
+}
+
 TEST_F(Runner, DestroyingTheRunnerEndsARunningTool) {
     TempDir dir;
     const std::string pidFile = dir.file("pid");
