@@ -102,6 +102,9 @@ TEST_F(LogTest, DumpSkipsEmptyLinesAndScriptComments) {
     kivo::DumpFileToLog(dir_.file("movie.AvS"));
     kivo::DumpFileToLog(dir_.file("run.bat"));
     kivo::DumpFileToLog(dir_.file("missing.avs"));
+    // A folder cannot be opened as a file either: not even the header.
+    std::filesystem::create_directory(dir_.file("folder.avs"));
+    kivo::DumpFileToLog(dir_.file("folder.avs"));
     ASSERT_EQ(window_.log.size(), 6u);
     std::smatch m;
     ASSERT_TRUE(std::regex_match(window_.log[0], m, timeStamped));
