@@ -156,7 +156,7 @@ void CountError() { ++Encoding().errorCount; }
 void EmptyLogLine() { LogLine(""); }
 
 std::uint32_t ExpectedStreamKB(std::uint32_t kbps, std::uint32_t seconds) {
-    return static_cast<std::uint32_t>(static_cast<double>(kbps) / 8.0 * static_cast<double>(seconds));
+    return TruncClamped<std::uint32_t>(static_cast<double>(kbps) / 8.0 * static_cast<double>(seconds));
 }
 
 void LogSizeLine(std::uint32_t sizeKB) {

@@ -71,14 +71,15 @@ std::uint32_t EclLastFrame(const aviRec& movie, bool palOutput) {
     if (palOutput) {
         if (movie.frameTimeUs == NtscFrameTime) {
             if (movie.telecined) return frames > frames / 5 ? frames - (frames / 5 + 1) : 0;
-            return static_cast<std::uint32_t>(std::trunc(frames * 25.0 / 29.97));
+            return TruncClamped<std::uint32_t>(frames * 25.0 / 29.97);
         }
         return frames;
     }
     // NTSC: a 29.97 movie keeps every frame (telecined too); 25 and 23.976
     // movies are converted up to 29.97 by the video script.
-    if (movie.frameTimeUs == PalFrameTime) return static_cast<std::uint32_t>(std::trunc(frames * 29.97 / 25.0));
-    if (movie.frameTimeUs == FilmFrameTime) return static_cast<std::uint32_t>(std::trunc(frames * 1.25));
+    // A count above about 3.4e9 gives more frames than the field holds: its largest value.
+    if (movie.frameTimeUs == PalFrameTime) return TruncClamped<std::uint32_t>(frames * 29.97 / 25.0);
+    if (movie.frameTimeUs == FilmFrameTime) return TruncClamped<std::uint32_t>(frames * 1.25);
     return frames;
 }
 

@@ -36,7 +36,7 @@ std::string MillisecondsToHMS(int32_t ms) {
 int32_t FramesToSeconds(uint32_t frames, uint32_t frameTimeUs) {
     if (frameTimeUs == 0) return 0;
     const double rate = 1000000.0 / frameTimeUs;
-    return static_cast<int32_t>(frames / rate);
+    return TruncClamped<int32_t>(frames / rate);
 }
 
 int32_t LeadingNumber(const std::string& text) {

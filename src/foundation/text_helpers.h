@@ -1,6 +1,8 @@
 #pragma once
 // KIVOaux: number and time texts, numbers read out of tool output, and file names.
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace kivo {
@@ -28,6 +30,17 @@ int32_t ExtractValue(const std::string& text, const std::string& start, const st
 // Bits per pixel per second of a stream of `kbps`; 0 for an empty frame.
 double BitrateDensity(int32_t kbps, int32_t width, int32_t height);
 void SwapIntegers(int32_t& a, int32_t& b);
+// Trunc(value) as an Int, held to the Int's range: beyond it the largest (or
+// smallest) value the Int holds, instead of the undefined result of a cast.
+template <class Int>
+Int TruncClamped(double value) {
+    if (std::isnan(value)) return 0;
+    const double t = std::trunc(value);
+    if (t <= static_cast<double>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
+    // The largest Int may round up to a double beyond it: compare with that bound.
+    if (t >= static_cast<double>(std::numeric_limits<Int>::max())) return std::numeric_limits<Int>::max();
+    return static_cast<Int>(t);
+}
 void SwapStrings(std::string& a, std::string& b);
 
 // ---- File names (the parts of a path: platform/file_names.h) -----------

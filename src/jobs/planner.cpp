@@ -30,7 +30,8 @@ std::uint32_t MovieDurationMs(int slot) {
 std::uint32_t MovieDurationMs(const aviData& movie, bool palOutput) {
     float x = F(movie.info.durationMs);
     if (NeedsPalSpeedUp(movie, palOutput)) x = F(static_cast<double>(x) * 23976 / 25000);
-    return static_cast<std::uint32_t>(std::trunc(static_cast<double>(x)));
+    // The longest time the record holds rounds up to 2^32 as a float.
+    return TruncClamped<std::uint32_t>(static_cast<double>(x));
 }
 
 std::uint32_t MovieSeconds(int slot) { return MovieDurationMs(slot) / 1000; }

@@ -207,6 +207,7 @@ TEST_F(Tick, SharedConventions) {
     EXPECT_EQ(ToolCommandLine("/usr/bin/ffmpeg", " -y -i x"), "\"/usr/bin/ffmpeg\"  -y -i x");
     EXPECT_EQ(ExpectedStreamKB(4500, 7201), 4050562u);  // 4500 / 8 x 7201 = 4050562.5
     EXPECT_EQ(ExpectedStreamKB(0, 100), 0u);
+    EXPECT_EQ(ExpectedStreamKB(9800, 4000000), 4294967295u);  // beyond 32 bits: the largest value
     Encoding().expectedKB = 1000;
     LogSizeLine(849);
     WarnBelow85(849, "WARNING: small");

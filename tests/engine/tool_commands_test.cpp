@@ -105,6 +105,9 @@ TEST_F(ToolCommands, EclLastFrameFollowsTheScriptsFrames) {
         {NtscFrameTime, true, false, 1000, 1000}, {NtscFrameTime, false, false, 1000, 1000},
         {PalFrameTime, false, false, 1000, 1198}, {FilmFrameTime, false, false, 1000, 1250},
         {NtscFrameTime, true, true, 0, 0},
+        // Beyond what the field holds: its largest value, not a wrapped number.
+        {PalFrameTime, false, false, 4000000000u, 4294967295u},
+        {FilmFrameTime, false, false, 3500000000u, 4294967295u},
     };
     for (const auto& c : cases) {
         aviRec r;

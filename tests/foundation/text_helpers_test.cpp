@@ -37,6 +37,7 @@ TEST(Numbers, FramesLeadingNumbersAndDensity) {
     EXPECT_EQ(FramesToSeconds(0, 41708), 0);
     EXPECT_EQ(FramesToSeconds(172628, 41708), 7199);
     EXPECT_EQ(FramesToSeconds(10, 0), 0);
+    EXPECT_EQ(FramesToSeconds(4000000000u, 1000000), 2147483647);  // beyond the result: its largest value
 
     EXPECT_EQ(LeadingNumber("123abc"), 123);
     EXPECT_EQ(LeadingNumber("abc"), 0);

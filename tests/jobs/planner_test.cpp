@@ -75,6 +75,9 @@ TEST_F(PlannerTest, PlayingTimeOnTheDisc) {
     test::EmptyList();
     Pal(true);
     EXPECT_EQ(MovieDurationMs(test::PutMovie("/m/f.avi", Movie(5400000, 41708))), 5178816u);
+    // The longest time the record holds rounds up to 2^32 as a float: it stays the longest.
+    test::EmptyList();
+    EXPECT_EQ(MovieDurationMs(test::PutMovie("/m/l.avi", Movie(4294967295u, 40000))), 4294967295u);
 }
 
 TEST_F(PlannerTest, AverageAudioWeighsByProbedDuration) {
