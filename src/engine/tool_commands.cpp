@@ -180,9 +180,15 @@ std::string FfmpegArgumentsFor(const aviData& movie, const pathsRec& paths, cons
 
 bool IsValidD2v(const std::string& outDir, int slot) {
     const aviData& movie = Movie(slot);
+    const std::string path = WorkFileName(outDir, movie.videoPath, ".D2V");
     std::string text;
-    return ReadTextFile(WorkFileName(outDir, movie.videoPath, ".D2V"), text) &&
-           D2vIndexesMovie(text, movie.info.fileSize);
+    switch (ReadTextFileOrFailure(path, text)) {
+        case TextFileRead::CannotOpen: return false;  // DGIndex runs again
+        // The file opened: a read that fails is an error, not an empty file.
+        case TextFileRead::ReadFailed: throw std::runtime_error("I/O error reading " + path);
+        case TextFileRead::Read: break;
+    }
+    return D2vIndexesMovie(text, movie.info.fileSize);
 }
 
 void DgIndexArguments(const std::string& outDir, int slot, std::string& args) {

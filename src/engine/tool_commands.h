@@ -67,6 +67,8 @@ std::string FfmpegArgumentsFor(const aviData& movie, const pathsRec& paths, cons
 // ---- The system's routines: the movie in `slot` and the program state ----
 
 // The movie's project file (outDir + name + ".D2V") exists and D2vIndexesMovie.
+// Throws std::runtime_error ("I/O error reading " + path) when the file opened
+// but could not be read.
 bool IsValidD2v(const std::string& outDir, int slot);
 
 void DgIndexArguments(const std::string& outDir, int slot, std::string& args);

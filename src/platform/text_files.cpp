@@ -1,21 +1,28 @@
 #include "platform/text_files.h"
 
+#include <filesystem>
 #include <fstream>
 
 namespace kivo {
 
 bool ReadTextFile(const std::string& path, std::string& text) {
+    return ReadTextFileOrFailure(path, text) == TextFileRead::Read;
+}
+
+TextFileRead ReadTextFileOrFailure(const std::string& path, std::string& text) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return TextFileRead::CannotOpen;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    // read() turns a read error (a folder, a failing disk) into badbit; a
-    // stream copy would hide it as an empty file.
+    if (!in) return TextFileRead::CannotOpen;
+    // read() turns a read error (a failing disk) into badbit; a stream copy
+    // would hide it as an empty file.
     std::string content;
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
         content.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return false;
+    if (in.bad()) return TextFileRead::ReadFailed;
     text = std::move(content);
-    return true;
+    return TextFileRead::Read;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {

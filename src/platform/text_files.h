@@ -8,6 +8,10 @@ namespace kivo {
 
 // The whole file; false when it cannot be opened or read.
 bool ReadTextFile(const std::string& path, std::string& text);
+// ReadTextFile that tells the two failures apart. A folder opens as a stream
+// on Linux, but is no file: it cannot be opened.
+enum class TextFileRead { Read, CannotOpen, ReadFailed };
+TextFileRead ReadTextFileOrFailure(const std::string& path, std::string& text);
 // The lines of a text, their LF or CR LF removed. A line end at the very end
 // gives no empty last line; an empty text has no lines.
 std::vector<std::string> SplitLines(const std::string& text);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <initializer_list>
 
 using namespace kivo;
@@ -223,4 +224,19 @@ TEST_F(ToolCommands, TheSystemsRoutinesReadTheProgramState) {
     EXPECT_TRUE(IsValidD2v(out, 3));
     test::WriteFile(d2v, "DGIndexProjectFile16\r\n900 5 0 97,0000 0\r\nFINISHED\r\n");
     EXPECT_THROW(IsValidD2v(out, 3), ConversionError);
+    std::filesystem::remove(d2v);
+    std::filesystem::create_directory(d2v);
+    EXPECT_FALSE(IsValidD2v(out, 3));  // a folder under its name is missing too
+    std::filesystem::remove(d2v);
+
+    // A file that opens but cannot be read (offset 0 of our own memory is never
+    // mapped) is no answer: the read error is raised.
+    std::filesystem::create_symlink("/proc/self/mem", d2v);
+    try {
+        IsValidD2v(out, 3);
+        ADD_FAILURE() << "no read error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "I/O error reading " + d2v);
+    }
+    std::filesystem::remove(d2v);
 }
