@@ -160,7 +160,7 @@ void WMAnalyzer(const AnalyzerMessage& message) {
             break;
         case AnalyzerFailed: {
             if (!job.failureText.empty())
-                Window().ShowMessage(MsgType::Information, job.failureText, MsgButtons::Ok);
+                Window().ShowMessage(MsgType::Plain, job.failureText, MsgButtons::Ok);
             const std::string name = ValidMovieSlot(m) ? ExtractFileName(Movies().slots[m].videoPath)
                                                        : ExtractFileName(job.moviePath);
             const std::string text = AnalysisFailureText(name);

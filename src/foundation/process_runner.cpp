@@ -119,7 +119,7 @@ void ProgramNameOf(const std::string& executable, const std::string& commandline
 bool WriteBatchFile(const std::string& executable, const std::string& arguments, const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
-        Window().ShowMessage(MsgType::Information, "Unable to create" + path, MsgButtons::Ok);
+        Window().ShowMessage(MsgType::Plain, "Unable to create" + path, MsgButtons::Ok);
         return false;
     }
     const std::string line = executable + " " + arguments + "\r\n";

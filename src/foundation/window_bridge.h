@@ -16,7 +16,8 @@
 
 namespace kivo {
 
-enum class MsgType { Error, Warning, Information, Confirmation };
+// Plain: a box without an icon.
+enum class MsgType { Error, Warning, Information, Confirmation, Plain };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
 

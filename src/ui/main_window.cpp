@@ -260,6 +260,7 @@ MsgResult TForm1::ShowMessage(MsgType type, const std::string& text, MsgButtons 
         case MsgType::Warning: icon = QMessageBox::Warning; break;
         case MsgType::Information: icon = QMessageBox::Information; break;
         case MsgType::Confirmation: icon = QMessageBox::Question; break;
+        case MsgType::Plain: icon = QMessageBox::NoIcon; break;
     }
     QMessageBox::StandardButtons set = QMessageBox::Ok;
     switch (buttons) {

@@ -261,6 +261,7 @@ TEST_F(AnalyzerSlotsTest, AFailedScanIsLoggedAndShownOnlyWhenAsked) {
             "Please read the \"advanced video\" page on the KIVO webpage ";
         ASSERT_GE(window.boxes.size(), 1u);
         // The frame pull's own text comes first, in a plain box.
+        EXPECT_EQ(window.boxes[0].type, MsgType::Plain);
         EXPECT_EQ(window.boxes[0].text, out.file("broken_scan.avs") + " couldn't be read");
         if (display) {
             ASSERT_EQ(window.boxes.size(), 2u);

@@ -331,4 +331,5 @@ TEST_F(Runner, WriteBatchFile) {
     EXPECT_FALSE(WriteBatchFile("x", "y", missing));
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].text, "Unable to create" + missing);
+    EXPECT_EQ(window.boxes[0].type, MsgType::Plain);
 }

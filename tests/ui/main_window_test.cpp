@@ -25,6 +25,7 @@
 #include <QValidator>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "analysis/analyzer_slots.h"
 #include "foundation/log.h"
@@ -520,7 +521,7 @@ void OnModal(std::function<void(QWidget*)> action) {
     });
 }
 
-TEST_F(MainWindow, MessageBoxesOfTheFourTypesAndTheirAnswers) {
+TEST_F(MainWindow, MessageBoxesOfEachTypeAndTheirAnswers) {
     TForm1 w;
     w.show();
     struct Case {
@@ -538,6 +539,7 @@ TEST_F(MainWindow, MessageBoxesOfTheFourTypesAndTheirAnswers) {
         {MsgType::Warning, QMessageBox::Warning, MsgButtons::OkCancel, QMessageBox::Cancel, MsgResult::Cancel},
         {MsgType::Warning, QMessageBox::Warning, MsgButtons::OkCancel, QMessageBox::Ok, MsgResult::Ok},
         {MsgType::Information, QMessageBox::Information, MsgButtons::Ok, QMessageBox::NoButton, MsgResult::Ok},
+        {MsgType::Plain, QMessageBox::NoIcon, MsgButtons::Ok, QMessageBox::Ok, MsgResult::Ok},
         {MsgType::Confirmation, QMessageBox::Question, MsgButtons::YesNo, QMessageBox::Yes, MsgResult::Yes},
         {MsgType::Confirmation, QMessageBox::Question, MsgButtons::YesNo, QMessageBox::No, MsgResult::No},
         // Esc is the way out of a question: it refuses, as No does.
@@ -546,7 +548,7 @@ TEST_F(MainWindow, MessageBoxesOfTheFourTypesAndTheirAnswers) {
          MsgResult::Cancel},
     };
     for (const Case& c : cases) {
-        QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+        std::optional<QMessageBox::Icon> seenIcon;
         QString seenText;
         OnModal([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
