@@ -288,7 +288,10 @@ MsgResult TForm1::ShowMessage(MsgType type, const std::string& text, MsgButtons 
 void TForm1::SetProgress(int percent) { ProgressBar1->setValue(std::clamp(percent, 0, 100)); }
 
 std::string TForm1::BrowseForFolder(const std::string& title, const std::string& startFolder) {
-    return FromQ(QFileDialog::getExistingDirectory(this, ToQ(title), ToQ(startFolder)));
+    // The dialog belongs to the window the user works in (the paths dialog asks
+    // for folders too), the main window only when no window of ours is active.
+    QWidget* owner = QApplication::activeWindow();
+    return FromQ(QFileDialog::getExistingDirectory(owner ? owner : this, ToQ(title), ToQ(startFolder)));
 }
 
 std::vector<std::string> TForm1::OpenFileDialog(const std::string& title, const std::string& startFolder,

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -667,6 +668,25 @@ TEST_F(MainWindow, FileDialogsGiveTheChosenPathsAndNothingWhenCancelled) {
               dir.file("batch.lst"));
     AnswerFileDialog("", [](QFileDialog*) {});
     EXPECT_EQ(w.SaveFileDialog("Save File List", dir.file("KIVO.lst"), {"KIVO List Files (*.lst)"}), "");
+}
+
+// The paths dialog asks for a folder: the browser belongs to that dialog, the
+// window the user works in, not to the main window behind it.
+TEST_F(MainWindow, TheFolderBrowserBelongsToTheActiveWindow) {
+    TForm1 w;
+    w.show();
+    QDialog paths(&w);
+    paths.setWindowTitle("Paths");
+    paths.show();
+    paths.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&paths));
+    QWidget* owner = nullptr;
+    OnModal([&](QWidget* modal) {
+        owner = modal->parentWidget();
+        static_cast<QDialog*>(modal)->reject();
+    });
+    EXPECT_EQ(w.BrowseForFolder("Select DGIndex folder", "/"), "");
+    EXPECT_EQ(owner, &paths);
 }
 
 TEST_F(MainWindow, ClosingTheWindowEndsTheEventLoop) {
