@@ -58,7 +58,8 @@ QString FilterList(const std::vector<std::string>& filters) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName("Form1");
-    // System menu and minimise box, no maximise box.
+    // A fixed single border: system menu and minimise box, no maximise box;
+    // the size is fixed at the end of the construction.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle("KIVO");
@@ -116,19 +117,19 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     ConnectRunRow();
     ConnectAnalyzers();
 
-    // The first size shows every column, page tab and page whole, as far as
-    // the screen allows; a smaller window scrolls its pages and tabs.
-    QSize start = sizeHint().expandedTo(QSize(542, 547));
+    // The one size the window has: what its layout needs at the screen's font
+    // to show every column, page tab and page whole, as far as a 800 x 600
+    // screen allows; with a larger font the pages scroll inside it.
+    QSize need = sizeHint();
     const QMargins margins = main->contentsMargins();
-    start.setWidth(std::max({start.width(),
-                             PageControl1->tabBar()->sizeHint().width() + margins.left() + margins.right() + 8,
-                             gridWidth_ + sideWidth_ + main->spacing() + margins.left() + margins.right()}));
-    if (const QScreen* where = screen()) {
-        // Room for the title bar and the frame the window manager adds.
-        const QSize room = where->availableGeometry().size() - QSize(16, 40);
-        start = start.boundedTo(room);
-    }
-    resize(start.expandedTo(minimumSizeHint()));
+    need.setWidth(std::max({need.width(),
+                            PageControl1->tabBar()->sizeHint().width() + margins.left() + margins.right() + 8,
+                            gridWidth_ + sideWidth_ + main->spacing() + margins.left() + margins.right()}));
+    // Room for the title bar and the frame the window manager adds.
+    const QSize frame(16, 40);
+    QSize room = QSize(800, 600) - frame;
+    if (const QScreen* where = screen()) room = room.boundedTo(where->availableGeometry().size() - frame);
+    setFixedSize(need.boundedTo(room).expandedTo(minimumSizeHint()));
 }
 
 TForm1::~TForm1() = default;

@@ -29,6 +29,8 @@
 #include "ui/timed_dialog.h"
 #include "ui/wait_box.h"
 
+inline void PrintTo(const QSize& size, std::ostream* os) { *os << size.width() << "x" << size.height(); }
+
 namespace {
 
 using kivo::TForm1;
@@ -108,31 +110,29 @@ TEST_P(AtFontSize, EveryPageShowsItsControlsWhole) {
     w.show();
     const std::string dir = std::string(KIVO_FIXTURE_DIR) + "/screenshots";
     std::filesystem::create_directories(dir);
-    for (const QSize size : {w.size(), QSize(800, 560)}) {
-        w.resize(size.expandedTo(w.minimumSizeHint()));
-        int gridHeight = -1;
-        for (int p = 0; p < w.PageControl1->count(); ++p) {
-            SCOPED_TRACE("page " + w.PageControl1->tabText(p).toStdString() + " at " +
-                         std::to_string(w.width()) + "x" + std::to_string(w.height()));
-            w.PageControl1->setCurrentIndex(p);
-            QCoreApplication::processEvents();
-            ExpectNothingCutOrCovered(w.PageControl1->currentWidget());
-            // At the normal font a 800 x 600 screen shows every page whole.
-            if (auto* area = qobject_cast<QScrollArea*>(w.PageControl1->currentWidget());
-                area && GetParam() == 0) {
-                EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "the page scrolls";
-                EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "the page scrolls";
-            }
-            // Switching pages never moves the grid.
-            if (gridHeight >= 0) {
-                EXPECT_EQ(w.movieGrid.StringGrid1->height(), gridHeight);
-            }
-            gridHeight = w.movieGrid.StringGrid1->height();
-            w.grab().save(QString::fromStdString(dir) +
-                          QString("/page%1-%2pt-%3x%4.png").arg(p).arg(GetParam()).arg(w.width()).arg(w.height()));
+    // The window has one size, fixed: at it, with every page in turn.
+    int gridHeight = -1;
+    for (int p = 0; p < w.PageControl1->count(); ++p) {
+        SCOPED_TRACE("page " + w.PageControl1->tabText(p).toStdString() + " at " +
+                     std::to_string(w.width()) + "x" + std::to_string(w.height()));
+        w.PageControl1->setCurrentIndex(p);
+        QCoreApplication::processEvents();
+        ExpectNothingCutOrCovered(w.PageControl1->currentWidget());
+        // At the normal font a 800 x 600 screen shows every page whole.
+        if (auto* area = qobject_cast<QScrollArea*>(w.PageControl1->currentWidget());
+            area && GetParam() == 0) {
+            EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "the page scrolls";
+            EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "the page scrolls";
         }
-        ExpectNothingCutOrCovered(&w);
+        // Switching pages never moves the grid.
+        if (gridHeight >= 0) {
+            EXPECT_EQ(w.movieGrid.StringGrid1->height(), gridHeight);
+        }
+        gridHeight = w.movieGrid.StringGrid1->height();
+        w.grab().save(QString::fromStdString(dir) +
+                      QString("/page%1-%2pt-%3x%4.png").arg(p).arg(GetParam()).arg(w.width()).arg(w.height()));
     }
+    ExpectNothingCutOrCovered(&w);
 }
 
 TEST_P(AtFontSize, TheGridShowsEveryRowAndWholeHeaders) {
@@ -179,6 +179,54 @@ TEST_P(AtFontSize, TheWindowFitsTheScreenWithEveryPageTabInSight) {
     }
     EXPECT_TRUE(w.PageControl1->usesScrollButtons());
     EXPECT_EQ(w.PageControl1->elideMode(), Qt::ElideNone);
+}
+
+// A fixed single border: system menu, minimise and close boxes, no maximise
+// box, and a size the user cannot change, which is what the layout needs at
+// the screen's font as far as a 800 x 600 screen allows (with room for the
+// title bar and frame); a large font's pages scroll inside it.
+TEST_P(AtFontSize, TheWindowHasAFixedSizeThatFitsA800x600Screen) {
+    TForm1 w;
+    w.show();
+    QCoreApplication::processEvents();
+    const Qt::WindowFlags flags = w.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+
+    const QSize fixed = w.size();
+    EXPECT_EQ(w.minimumSize(), fixed);
+    EXPECT_EQ(w.maximumSize(), fixed);
+    w.resize(fixed + QSize(100, 100));
+    w.resize(fixed - QSize(100, 100));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.size(), fixed);
+
+    EXPECT_LE(fixed.width(), 800 - 16);
+    EXPECT_LE(fixed.height(), 600 - 40);
+    EXPECT_GE(fixed.width(), w.minimumSizeHint().width());
+    EXPECT_GE(fixed.height(), w.minimumSizeHint().height());
+    if (GetParam() == 0) {
+        // At the normal font the layout has all it asks for.
+        EXPECT_GE(fixed.width(), w.sizeHint().width());
+        EXPECT_GE(fixed.height(), w.sizeHint().height());
+    } else {
+        // A large font asks for more than a 800 x 600 screen has, also where the
+        // screen itself is larger: the window stays within it, and a page that
+        // needs more room scrolls (without cutting a control: the test above).
+        EXPECT_GT(w.sizeHint().height(), 600 - 40);
+        EXPECT_EQ(fixed.height(), 600 - 40);
+        // The video page with its advanced group is the tallest: it scrolls.
+        w.video.chkAdvanced->setChecked(true);
+        w.video.GroupBoxVideoAdvanced->show();
+        w.PageControl1->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        auto* area = qobject_cast<QScrollArea*>(w.PageControl1->currentWidget());
+        ASSERT_NE(area, nullptr);
+        EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+        EXPECT_EQ(w.size(), fixed);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, AtFontSize, ::testing::Values(0, 13),
