@@ -17,6 +17,7 @@ packages=(
   fonts-liberation2  # "Arial" of the menu and the subtitles: a face with its metrics
   ffmpeg mjpegtools dvdauthor genisoimage
   xvfb xauth
+  fonts-liberation2  # fontconfig answers "Arial", the default subtitle face, with Liberation Sans
   libxcb1-dev  # the real-window test talks to the X display
 )
 
