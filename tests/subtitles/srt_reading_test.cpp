@@ -1,0 +1,250 @@
+// Reading SRT files: fixed-column times, the repairs of overlapping entries,
+// the PAL speed-up, and what makes a file invalid, seen through the cleaned
+// SRT that the job writes.
+#include <gtest/gtest.h>
+
+#include "subtitles/subtitle_job.h"
+#include "support/fixtures.h"
+
+namespace kivo {
+namespace {
+
+std::string TimeText(const srtTime& t) { return SrtTimeText(t); }
+
+TEST(SrtTimes, ParseByFixedColumns) {
+    struct Case {
+        const char* text;
+        bool valid;
+        const char* read;  // as written back, when valid
+    } cases[] = {
+        {"00:00:01,000", true, "00:00:01,000"},
+        {"09:59:59,999", true, "09:59:59,999"},
+        {"01-02-03.456", true, "01:02:03,456"},  // separators are not looked at
+        {"10:00:00,000", false, ""},             // ten hours and more
+        {"0:00:01,000 ", false, ""},             // a one-digit hour shifts every field
+        {"00:60:00,000", false, ""},
+        {"00:00:60,000", false, ""},
+        {"00:00:01,00", false, ""},              // too short
+        {"ab:cd:ef,ghi", false, ""},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
+        srtTime t;
+        EXPECT_EQ(ParseSrtTime(c.text, t), c.valid) << c.text;
+        if (c.valid) EXPECT_EQ(TimeText(t), c.read) << c.text;
+    }
+}
+
+TEST(SrtTimes, MillisecondsAndTheSpeedUp) {
+    srtTime t;
+    MsToTime(t, 3723456.0f);
+    EXPECT_EQ(TimeText(t), "01:02:03,456");
+    EXPECT_FLOAT_EQ(TimeToMs(t), 3723456.0f);
+
+    const std::pair<const char*, const char*> speedUps[] = {
+        {"00:01:40,000", "00:01:35,904"},
+        {"00:00:00,000", "00:00:00,000"},
+        {"01:00:00,000", "00:57:32,544"},
+    };
+    for (const auto& [before, after] : speedUps) {
+        ASSERT_TRUE(ParseSrtTime(before, t));
+        SpeedUpTime(t);
+        EXPECT_EQ(TimeText(t), after) << before;
+    }
+}
+
+TEST(SrtTimes, HasNonDigit) {
+    EXPECT_FALSE(HasNonDigit(""));
+    EXPECT_FALSE(HasNonDigit("0123456789"));
+    for (const char* text : {"1 ", " 1", "-1", "+1", "1a", "\xEF\xBB\xBF" "1"}) EXPECT_TRUE(HasNonDigit(text)) << text;
+}
+
+TEST(ItalicTags, RemovedInAnyCaseOthersKept) {
+    struct Case {
+        const char* in;
+        const char* out;
+        bool removed;
+    } cases[] = {
+        {"<i>Hello</I>", "Hello", true},
+        {"<I>Hello</i>|World", "Hello|World", true},
+        {"Hello|World", "Hello|World", false},
+        {"<b>Bold</b>", "<b>Bold</b>", false},
+        {"<i>a<b>b</b></i>", "a<b>b</b>", true},
+        {"<<i>i>", "<i>", true},  // one pass: what the removal leaves stays
+        {"< i>", "< i>", false},
+        {"<i", "<i", false},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.in;
+        EXPECT_EQ(StripItalicTags(text), c.removed) << c.in;
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
+// One subtitle job of mode 0 on a movie with the given SRT beside it.
+struct CleanedSrt {
+    int32_t result;
+    std::string error;
+    std::string written;  // "" when no file was written
+    int32_t count;
+};
+
+CleanedSrt Clean(const std::string& srt, bool speedUp = false, int32_t fps = 25) {
+    test::TempDir in, out;
+    test::WriteFile(in.file("movie.srt"), srt);
+    TSubDef job;
+    job.mode = 0;
+    job.moviePath = in.file("movie.avi");
+    job.outputFolder = out.path().string() + "/";
+    job.speedUp = speedUp;
+    job.fps = fps;
+    job.count = 77;
+    CleanedSrt r;
+    r.result = ProcessSubtitles(job);
+    r.error = GetSubsError();
+    r.count = job.count;
+    const std::string cleaned = out.file("movie.srt");
+    r.written = std::filesystem::exists(cleaned) ? test::ReadFile(cleaned) : "";
+    return r;
+}
+
+TEST(SrtReading, TableOfOddities) {
+    const std::string invalid = "Invalid SRT input file.";
+    struct Case {
+        const char* what;
+        std::string srt;
+        int32_t result;
+        std::string written;
+        bool speedUp = false;
+        int32_t fps = 25;
+    } cases[] = {
+        {"numbers 7 and 9 become 1 and 2",
+         "7\n00:00:01,000 --> 00:00:02,000\nOne\n\n9\n00:00:03,000 --> 00:00:04,000\nTwo\nLines\n", 2,
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nTwo\r\nLines\r\n"},
+        {"CR LF lines, a final line without its end",
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nTwo", 2,
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nTwo\r\n"},
+        {"an entry without text is dropped, its number stays used, its end still counts",
+         "1\n00:00:01,000 --> 00:00:06,000\n\n2\n00:00:04,000 --> 00:00:08,000\nTwo\n", 2,
+         "\r\n2\r\n00:00:06,100 --> 00:00:08,000\r\nTwo\r\n"},
+        {"an overlapping start moves after the previous end, an end before it after the start",
+         "1\n00:00:01,000 --> 00:00:05,000\nOne\n\n2\n00:00:04,000 --> 00:00:05,050\nTwo\n", 2,
+         "1\r\n00:00:01,000 --> 00:00:05,000\r\nOne\r\n\r\n2\r\n00:00:05,100 --> 00:00:05,200\r\nTwo\r\n"},
+        {"an entry of no length is given one frame",
+         "1\n00:00:01,000 --> 00:00:01,000\nOne\n", 1, "1\r\n00:00:01,000 --> 00:00:01,040\r\nOne\r\n"},
+        {"one frame at 30 fps", "1\n00:00:01,000 --> 00:00:01,000\nOne\n", 1,
+         "1\r\n00:00:01,000 --> 00:00:01,034\r\nOne\r\n", false, 30},
+        {"tags and other text copied as they are, a blank line inside the text counts",
+         "1\n00:00:01,000 --> 00:00:02,000\n<i>Hello</i>\n   \n<b>World</b> & more\n", 1,
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\n<i>Hello</i>\r\n   \r\n<b>World</b> & more\r\n"},
+        {"whatever follows the times on their line is ignored",
+         "1\n00:00:01,000 --> 00:00:02,500 X1:100 X2:200\nOne\n", 1,
+         "1\r\n00:00:01,000 --> 00:00:02,500\r\nOne\r\n"},
+        {"one empty line at the end", "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n", 1,
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\n"},
+        {"several empty and blank lines at the end end the file",
+         "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n\n  \n\t\n\n", 1, "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\n"},
+        {"a UTF-8 signature is skipped",
+         "\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,000\r\nCaf\xC3\xA9\r\n", 1,
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\nCaf\xC3\xA9\r\n"},
+        {"Latin-1 bytes copied as they are", "1\n00:00:01,000 --> 00:00:02,000\nCaf\xE9\n", 1,
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\nCaf\xE9\r\n"},
+        {"speed-up at 25 fps", "1\n00:01:40,000 --> 00:01:42,000\nOne\n", 1,
+         "1\r\n00:01:35,904 --> 00:01:37,822\r\nOne\r\n", true, 25},
+        {"no speed-up at 30 fps", "1\n00:01:40,000 --> 00:01:42,000\nOne\n", 1,
+         "1\r\n00:01:40,000 --> 00:01:42,000\r\nOne\r\n", true, 30},
+        {"empty file", "", 0, ""},
+        {"ten hours", "1\n10:00:00,000 --> 10:00:01,000\nOne\n", -1, ""},
+        {"a one-digit hour", "1\n0:00:01,000 --> 0:00:02,000\nOne\n", -1, ""},
+        {"no arrow", "1\n00:00:01,000 -> 00:00:02,000\nOne\n", -1, ""},
+        {"a time line cut short", "1\n00:00:01,000 --> 00:00:0\nOne\n", -1, ""},
+        {"a blank after the number", "1 \n00:00:01,000 --> 00:00:02,000\nOne\n", -1, ""},
+        {"a number as the last line", "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n", -1,
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\n"},
+        {"the times as the last line", "1\n00:00:01,000 --> 00:00:02,000\n", -1, ""},
+        {"only empty lines", "\n\n\n", -1, ""},
+        {"only blank lines", "  \n \n", -1, ""},
+        {"a bad entry after good ones keeps the good ones",
+         "1\n00:00:01,000 --> 00:00:02,000\nOne\n\nx\n00:00:03,000 --> 00:00:04,000\nTwo\n", -1,
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\n"},
+    };
+    for (const Case& c : cases) {
+        const CleanedSrt r = Clean(c.srt, c.speedUp, c.fps);
+        EXPECT_EQ(r.result, c.result) << c.what;
+        EXPECT_EQ(r.written, c.written) << c.what;
+        if (c.result >= 0) {
+            EXPECT_EQ(r.error, "") << c.what;
+            EXPECT_EQ(r.count, c.result) << c.what;
+        } else {
+            EXPECT_EQ(r.error, invalid) << c.what;
+            EXPECT_EQ(r.count, 77) << c.what << ": a failed job leaves the count it was given";
+        }
+    }
+}
+
+class SubtitleFiles : public ::testing::Test {
+protected:
+    TSubDef Job(int mode) {
+        TSubDef job;
+        job.mode = static_cast<uint8_t>(mode);
+        job.moviePath = in.file("Movie.avi");
+        job.outputFolder = out.path().string() + "/";
+        job.count = 5;
+        return job;
+    }
+    test::TempDir in, out;
+};
+
+TEST_F(SubtitleFiles, TheMoviesSrtIsFoundInAnyLetterCase) {
+    test::WriteFile(in.file("Movie.SRT"), "1\n00:00:01,000 --> 00:00:02,000\nOne\n");
+    TSubDef job = Job(0);
+    EXPECT_EQ(ProcessSubtitles(job), 1);
+    EXPECT_TRUE(std::filesystem::exists(out.file("Movie.srt")));
+}
+
+TEST_F(SubtitleFiles, AMissingSrtWritesNothingAndKeepsTheCount) {
+    TSubDef job = Job(0);
+    EXPECT_EQ(ProcessSubtitles(job), 0);
+    EXPECT_EQ(GetSubsError(), "Subtitle file " + in.file("Movie.srt") + " was NOT found.");
+    EXPECT_EQ(job.count, 5);
+    EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+
+    // The text stays until a job reads its SRT to the end.
+    std::filesystem::create_directory(in.file("Other.srt"));  // a folder is no SRT
+    job.moviePath = in.file("Other.avi");
+    EXPECT_EQ(ProcessSubtitles(job), 0);
+    EXPECT_EQ(GetSubsError(), "Subtitle file " + in.file("Other.srt") + " was NOT found.");
+    test::WriteFile(in.file("Movie.srt"), "");
+    job.moviePath = in.file("Movie.avi");
+    EXPECT_EQ(ProcessSubtitles(job), 0);
+    EXPECT_EQ(GetSubsError(), "");
+    EXPECT_EQ(job.count, 0);
+}
+
+TEST_F(SubtitleFiles, AnOutputThatCannotBeCreated) {
+    test::WriteFile(in.file("Movie.srt"), "1\n00:00:01,000 --> 00:00:02,000\nOne\n");
+    TSubDef job = Job(1);
+    job.outputFolder = out.file("missing") + "/";
+    EXPECT_EQ(ProcessSubtitles(job), 0);
+    EXPECT_EQ(GetSubsError(), "Error creating output subtitles file " + out.file("missing") + "/Movie.stl");
+    EXPECT_EQ(job.count, 5);
+}
+
+TEST_F(SubtitleFiles, AWriteThatFailsIsRaisedWithTheFilesClosed) {
+    test::WriteFile(in.file("Movie.srt"), "1\n00:00:01,000 --> 00:00:02,000\nOne\n");
+    // A full disk: the cleaned SRT is a link to /dev/full.
+    std::filesystem::create_symlink("/dev/full", out.file("Movie.srt"));
+    TSubDef job = Job(0);
+    try {
+        ProcessSubtitles(job);
+        ADD_FAILURE() << "no error raised";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Error writing subtitles file " + out.file("Movie.srt")),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(job.count, 5);
+}
+
+}  // namespace
+}  // namespace kivo
