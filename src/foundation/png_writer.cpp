@@ -1,10 +1,13 @@
 #include "foundation/png_writer.h"
 
+#include "foundation/deflate_runs.h"
+
 #include <png.h>
 
 #include <QImage>
 
 #include <csetjmp>
+#include <cstring>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -31,8 +34,14 @@ PngPlan PlanIndexed(const QImage& source) {
     PngPlan plan;
     plan.colorType = PNG_COLOR_TYPE_PALETTE;
     const int w = img.width(), h = img.height();
+    // A row like the one above it (most rows of a subpicture or an overlay)
+    // adds nothing new: it is looked at once and packed once.
+    auto sameAsAbove = [&](int y) {
+        return y > 0 && std::memcmp(img.constScanLine(y), img.constScanLine(y - 1), static_cast<size_t>(w)) == 0;
+    };
     int highest = 0;
     for (int y = 0; y < h; ++y) {
+        if (sameAsAbove(y)) continue;
         const uchar* line = img.constScanLine(y);
         for (int x = 0; x < w; ++x) highest = std::max<int>(highest, line[x]);
     }
@@ -48,14 +57,31 @@ PngPlan PlanIndexed(const QImage& source) {
     }
     while (!plan.alpha.empty() && plan.alpha.back() == 255) plan.alpha.pop_back();
 
+    // Packed from the left, the first pixel in the high bits; the shift is
+    // stepped, not divided out per pixel (subpictures are written by the thousand).
     const int perByte = 8 / plan.bitDepth;
+    const int firstShift = 8 - plan.bitDepth;
     for (int y = 0; y < h; ++y) {
+        if (sameAsAbove(y)) {
+            plan.rows.push_back(plan.rows.back());
+            continue;
+        }
         std::vector<png_byte> row(static_cast<size_t>((w + perByte - 1) / perByte), 0);
         const uchar* line = img.constScanLine(y);
+        png_byte* out = row.data();
+        int shift = firstShift;
+        unsigned packed = 0;
         for (int x = 0; x < w; ++x) {
-            const int shift = 8 - plan.bitDepth * (x % perByte + 1);
-            row[static_cast<size_t>(x / perByte)] |= static_cast<png_byte>(line[x] << shift);
+            packed |= static_cast<unsigned>(line[x]) << shift;
+            if (shift == 0) {
+                *out++ = static_cast<png_byte>(packed);
+                packed = 0;
+                shift = firstShift;
+            } else {
+                shift -= plan.bitDepth;
+            }
         }
+        if (shift != firstShift) *out = static_cast<png_byte>(packed);
         plan.rows.push_back(std::move(row));
     }
     return plan;
@@ -81,6 +107,20 @@ bool WritePng(FILE* file, const QImage& image, PngPlan& plan) {
     png_infop info = png_create_info_struct(png);
     std::vector<png_bytep> rowPointers;
     for (auto& r : plan.rows) rowPointers.push_back(r.data());
+    // Palette pictures are long plain stretches, many rows alike (subpictures,
+    // overlays, by the thousand): their image data is compressed here by
+    // runs and row repeats, many times faster than zlib's search finds the same.
+    std::vector<uint8_t> idat;
+    if (plan.colorType == PNG_COLOR_TYPE_PALETTE && !plan.rows.empty()) {
+        const size_t stride = plan.rows.front().size() + 1;
+        std::vector<uint8_t> filtered;
+        filtered.reserve(stride * plan.rows.size());
+        for (const auto& r : plan.rows) {
+            filtered.push_back(0);  // filter type None
+            filtered.insert(filtered.end(), r.begin(), r.end());
+        }
+        idat = DeflateRuns(filtered.data(), filtered.size(), stride);
+    }
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return false;
@@ -95,8 +135,13 @@ bool WritePng(FILE* file, const QImage& image, PngPlan& plan) {
             png_set_tRNS(png, info, plan.alpha.data(), static_cast<int>(plan.alpha.size()), nullptr);
     }
     png_write_info(png, info);
-    png_write_image(png, rowPointers.data());
-    png_write_end(png, info);
+    if (!idat.empty()) {
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), idat.data(), idat.size());
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+    } else {
+        png_write_image(png, rowPointers.data());
+        png_write_end(png, info);
+    }
     png_destroy_write_struct(&png, &info);
     return true;
 }

@@ -54,8 +54,11 @@ bool SubtitleFileIsUtf8(const std::string& path) {
 std::string CharsetName(int charset) {
     switch (charset) {
         case 128: return "CP932";
-        case 129: return "ISO2022-KR";
-        case 134: return "ISO2022-CN";
+        // Korean and simplified Chinese SRT files hold the Windows double-byte
+        // code pages; spumux cannot even open the 7-bit "ISO2022-KR" and
+        // "ISO2022-CN" forms, which could not read those bytes either.
+        case 129: return "CP949";
+        case 134: return "CP936";
         case 136: return "CP950";
         case 161: return "CP1253";
         case 162: return "CP1254";
@@ -69,22 +72,9 @@ std::string CharsetName(int charset) {
     }
 }
 
-namespace {
-
-// The code page the bytes of an SRT are in for a character set. Korean and
-// simplified Chinese SRT files hold the Windows double-byte code pages; the
-// 7-bit ISO-2022 forms that spumux is told cannot decode them.
-std::string CodePageOf(int charset) {
-    if (charset == 129) return "CP949";
-    if (charset == 134) return "CP936";
-    return CharsetName(charset);
-}
-
-}  // namespace
-
 QString DecodeSubtitleText(const std::string& bytes, bool utf8, int charset) {
     if (utf8) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    iconv_t cd = ::iconv_open("UTF-8", CodePageOf(charset).c_str());
+    iconv_t cd = ::iconv_open("UTF-8", CharsetName(charset).c_str());
     if (cd == reinterpret_cast<iconv_t>(-1))
         return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     std::string out;

@@ -27,20 +27,49 @@ QFont SurfaceFont(const SubtitleFont& font) {
     return f;
 }
 
-// The first and last rows holding a pixel other than `back`; first > last
-// when there is none.
-void InkRows(const QImage& image, uint32_t back, int& first, int& last) {
+// A row of `width` pixels of one colour, as the picture holds them.
+std::vector<uint32_t> PlainRow(int width, uint32_t rgb) { return std::vector<uint32_t>(size_t(width), 0xFF000000u | rgb); }
+
+// Where the pixels other than the background (as ClearImage leaves it) lie:
+// rows top..bottom, columns left..right; top > bottom when there are none.
+struct InkBox {
+    int top, bottom, left, right;
+};
+InkBox FindInk(const QImage& image, uint32_t back) {
     const int w = image.width(), h = image.height();
-    first = h;
-    last = -1;
+    const std::vector<uint32_t> plain = PlainRow(w, back);
+    const size_t bytes = plain.size() * sizeof(uint32_t);
+    InkBox ink{h, -1, w, -1};
     for (int y = 0; y < h; ++y) {
+        if (std::memcmp(image.constScanLine(y), plain.data(), bytes) == 0) continue;
         const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            if ((row[x] & 0xFFFFFFu) != back) {
-                first = std::min(first, y);
-                last = y;
-                break;
-            }
+        int x = 0;
+        while (row[x] == plain[0]) ++x;
+        ink.left = std::min(ink.left, x);
+        x = w - 1;
+        while (row[x] == plain[0]) --x;
+        ink.right = std::max(ink.right, x);
+        ink.top = std::min(ink.top, y);
+        ink.bottom = y;
+    }
+    return ink;
+}
+
+// The outline pass over rows top..bottom - 1 (each with the row below) and
+// columns first..last (each with its right neighbour).
+void GrowOutlineSpan(QImage& picture, int top, int bottom, int first, int last, uint32_t from, uint32_t back,
+                     uint32_t fresh) {
+    for (int r = top; r < bottom; ++r) {
+        auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(r));
+        auto* below = reinterpret_cast<uint32_t*>(picture.scanLine(r + 1));
+        for (int c = first; c <= last; ++c) {
+            uint32_t p = row[c] & 0xFFFFFFu;
+            const uint32_t q = row[c + 1] & 0xFFFFFFu;
+            if (p == from && q == back) row[c + 1] = fresh;
+            else if (p == back && q == from) row[c] = fresh, p = fresh & 0xFFFFFFu;
+            const uint32_t b = below[c] & 0xFFFFFFu;
+            if (p == from && b == back) below[c] = fresh;
+            else if (p == back && b == from) row[c] = fresh;
         }
     }
 }
@@ -77,13 +106,18 @@ bool StripItalicTags(QString& text) {
 
 int32_t CountLines(const QString& text) { return static_cast<int32_t>(text.count(SubtitleLineSeparator)) + 1; }
 
-void ClearImage(TSubPicture& picture) { picture.image.fill(ToQColor(picture.brush)); }
+void ClearImage(TSubPicture& picture) {
+    picture.image.fill(ToQColor(picture.brush));
+    picture.dirty = QRect();
+    picture.dirtyKnown = true;
+}
 
 void SetFontQuality(TSubPicture& picture, uint8_t quality) {
     picture.font.setStyleStrategy(quality == 4 ? QFont::PreferAntialias : QFont::NoAntialias);
 }
 
 void DrawLines(TSubPicture& picture, int32_t top, int32_t spacing, const QString& text, bool antialias) {
+    picture.dirtyKnown = false;
     QPainter painter(&picture.image);
     painter.setRenderHint(QPainter::TextAntialiasing, antialias);
     painter.setPen(ToQColor(picture.fontColor));
@@ -118,22 +152,9 @@ void GrowOutline(QImage& picture, OutlineRect rect, Colour fromColor, Colour bac
     // past them would read outside the picture.
     const int right = std::min(rect.right, picture.width() - 1);
     const int bottom = std::min(rect.bottom, picture.height() - 1);
-    const uint32_t from = SwapRedBlue(fromColor), back = SwapRedBlue(backColor);
-    const uint32_t fresh = 0xFF000000u | SwapRedBlue(newColor);
     const int columns = std::min(right - rect.left, picture.width() - 1);
-    for (int r = std::max(rect.top, 0); r < bottom; ++r) {
-        auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(r));
-        auto* below = reinterpret_cast<uint32_t*>(picture.scanLine(r + 1));
-        for (int c = 0; c < columns; ++c) {
-            uint32_t p = row[c] & 0xFFFFFFu;
-            const uint32_t q = row[c + 1] & 0xFFFFFFu;
-            if (p == from && q == back) row[c + 1] = fresh;
-            else if (p == back && q == from) row[c] = fresh, p = fresh & 0xFFFFFFu;
-            const uint32_t b = below[c] & 0xFFFFFFu;
-            if (p == from && b == back) below[c] = fresh;
-            else if (p == back && b == from) row[c] = fresh;
-        }
-    }
+    GrowOutlineSpan(picture, std::max(rect.top, 0), bottom, 0, columns - 1, SwapRedBlue(fromColor),
+                    SwapRedBlue(backColor), 0xFF000000u | SwapRedBlue(newColor));
     if (converted) picture = picture.convertToFormat(former);
 }
 
@@ -145,12 +166,24 @@ int RenderSubtitle(TSubPicture& picture, const QString& text, int32_t width, int
         picture.image = QImage(width, height, QImage::Format_RGB32);
         picture.image.setDotsPerMeterX(DotsPerMeter96);
         picture.image.setDotsPerMeterY(DotsPerMeter96);
+        picture.dirtyKnown = false;
     }
     if (picture.image.isNull()) return 0;
     picture.font = SurfaceFont(font);
     picture.fontColor = font.color & 0xFFFFFFu;
-    picture.brush = backColor & 0xFFFFFFu;
-    ClearImage(picture);
+    // The picture of the entry before is plain but where it was drawn on:
+    // only that part needs the brush again.
+    if (picture.dirtyKnown && picture.brush == (backColor & 0xFFFFFFu)) {
+        const uint32_t plain = 0xFF000000u | SwapRedBlue(picture.brush);
+        for (int y = picture.dirty.top(); y <= picture.dirty.bottom(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(picture.image.scanLine(y));
+            std::fill(row + picture.dirty.left(), row + picture.dirty.right() + 1, plain);
+        }
+        picture.dirty = QRect();
+    } else {
+        picture.brush = backColor & 0xFFFFFFu;
+        ClearImage(picture);
+    }
     SetFontQuality(picture, antialias ? 4 : 3);
     picture.charExtra = charSpacing;
     picture.font.setLetterSpacing(QFont::AbsoluteSpacing, charSpacing);
@@ -161,26 +194,33 @@ int RenderSubtitle(TSubPicture& picture, const QString& text, int32_t width, int
     const int32_t block = (lineHeight + spacing) * lines;
     const int32_t top = block > height ? 0 : height - block - bottomMargin;
     DrawLines(picture, top, spacing, text, antialias);
+    const uint32_t backPixel = SwapRedBlue(picture.brush);
+    const bool everywhere = SwapRedBlue(picture.fontColor) == backPixel;
+    const InkBox ink = everywhere ? InkBox{0, height - 1, 0, width - 1} : FindInk(picture.image, backPixel);
+    // Each outline ring lies one pixel further out than the one before.
+    const int rings = std::max(outlineWidth, 0);
+    picture.dirty = ink.top > ink.bottom ? QRect()
+                                         : QRect(QPoint(std::max(0, ink.left - rings), std::max(0, ink.top - rings)),
+                                                 QPoint(std::min(width - 1, ink.right + rings),
+                                                        std::min(height - 1, ink.bottom + rings)));
+    picture.dirtyKnown = !everywhere;
 
     if (outlineWidth > 0) {
-        // Only rows near ink can change in a pass (each ring is one pixel
-        // wider), so each pass sweeps those rows alone; the result is that of
-        // passes over the whole picture. A text colour equal to the background
-        // would grow from every background pixel: then the whole picture.
-        const uint32_t backPixel = SwapRedBlue(picture.brush);
-        const bool everywhere = SwapRedBlue(picture.fontColor) == backPixel;
-        int first = 0, last = height - 1;
-        if (!everywhere) InkRows(picture.image, backPixel, first, last);
+        // A pass changes only pixels next to the ring before it, so each pass
+        // sweeps the box around the letters, one pixel wider than the pass
+        // before; the result is that of passes over the whole picture. A
+        // text colour equal to the background grows from every background
+        // pixel: then the passes take the whole picture.
         Colour from = picture.fontColor, fresh = outlineColor;
-        for (int32_t pass = 1; pass <= outlineWidth && first <= last; ++pass) {
+        for (int32_t pass = 1; pass <= outlineWidth && ink.top <= ink.bottom; ++pass) {
             if (pass > 1) {
                 from = fresh;
                 fresh = MakeColor(RedOf(from) + 1, GreenOf(from) + 1, BlueOf(from) + 1);
             }
-            const OutlineRect rect = everywhere ? OutlineRect{0, 0, width - 1, height - 1}
-                                                : OutlineRect{0, std::max(0, first - pass), width - 1,
-                                                              std::min(height - 1, last + pass)};
-            GrowOutline(picture.image, rect, from, picture.brush, fresh);
+            const int grown = everywhere ? width + height : pass;
+            GrowOutlineSpan(picture.image, std::max(0, ink.top - grown), std::min(height - 1, ink.bottom + grown),
+                            std::max(0, ink.left - grown), std::min(width - 2, ink.right + grown - 1),
+                            SwapRedBlue(from), backPixel, 0xFF000000u | SwapRedBlue(fresh));
         }
     }
     return 0;
@@ -191,7 +231,7 @@ QImage ReduceToVga(const QImage& picture) {
                               ? picture
                               : picture.convertToFormat(QImage::Format_RGB32);
     QImage reduced(source.width(), source.height(), QImage::Format_Indexed8);
-    if (reduced.isNull()) return reduced;
+    if (reduced.isNull() || source.width() == 0 || source.height() == 0) return reduced;
     QList<QRgb> table(VgaPalette().begin(), VgaPalette().end());
     reduced.setColorTable(table);
     // A subtitle holds a handful of colours: remember the ones met.
@@ -203,12 +243,21 @@ QImage ReduceToVga(const QImage& picture) {
         if (known.size() < 64) known.emplace_back(rgb, index);
         return index;
     };
-    for (int y = 0; y < source.height(); ++y) {
+    const int width = source.width(), height = source.height();
+    // Rows of one colour (most of a subtitle's picture) in one go.
+    const uint32_t first = source.pixel(0, 0) & 0xFFFFFFu;
+    const std::vector<uint32_t> plain = PlainRow(width, first);
+    const uchar plainIndex = indexOf(first);
+    for (int y = 0; y < height; ++y) {
         const auto* in = reinterpret_cast<const uint32_t*>(source.constScanLine(y));
         uchar* out = reduced.scanLine(y);
-        uint32_t lastColour = (in[0] & 0xFFFFFFu) ^ 1u;
-        uchar lastIndex = 0;
-        for (int x = 0; x < source.width(); ++x) {
+        if (std::memcmp(in, plain.data(), plain.size() * sizeof(uint32_t)) == 0) {
+            std::memset(out, plainIndex, size_t(width));
+            continue;
+        }
+        uint32_t lastColour = first;
+        uchar lastIndex = plainIndex;
+        for (int x = 0; x < width; ++x) {
             const uint32_t rgb = in[x] & 0xFFFFFFu;
             if (rgb != lastColour) {
                 lastColour = rgb;

@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include "jobs/settings_records.h"
@@ -22,6 +23,11 @@ struct TSubPicture {
     Colour fontColor = 0;
     Colour brush = 0;
     int charExtra = 0;
+    // The part of the image that may differ from the brush colour after the
+    // last RenderSubtitle (which clears only that part next time; the
+    // whole picture for anything drawn by other means).
+    QRect dirty;
+    bool dirtyKnown = false;
 };
 
 // The line separator of subtitle texts.

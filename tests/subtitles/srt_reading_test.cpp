@@ -31,7 +31,9 @@ TEST(SrtTimes, ParseByFixedColumns) {
     for (const Case& c : cases) {
         srtTime t;
         EXPECT_EQ(ParseSrtTime(c.text, t), c.valid) << c.text;
-        if (c.valid) EXPECT_EQ(TimeText(t), c.read) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(TimeText(t), c.read) << c.text;
+        }
     }
 }
 

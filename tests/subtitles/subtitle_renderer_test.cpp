@@ -1,0 +1,256 @@
+// The subtitle renderer: outline passes on small pictures pixel by pixel,
+// where the lines land, and the colours a picture keeps after the
+// reduction to 16 colours.
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <map>
+#include <set>
+
+#include "foundation/vga_palette.h"
+#include "subtitles/subtitle_renderer.h"
+
+namespace kivo {
+namespace {
+
+constexpr Colour Red = 0x0000FF, Blue = 0xFF0000, White = 0xFFFFFF, Black = 0x000000;
+
+// A picture drawn as characters, one a pixel, each standing for a colour.
+QImage Picture(const std::vector<std::string>& rows, const std::map<char, Colour>& colours) {
+    QImage image(int(rows[0].size()), int(rows.size()), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, 0xFF000000u | SwapRedBlue(colours.at(rows[size_t(y)][size_t(x)])));
+    return image;
+}
+
+std::vector<std::string> Drawn(const QImage& image, const std::map<char, Colour>& colours) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        std::string row;
+        for (int x = 0; x < image.width(); ++x) {
+            char found = '?';
+            for (const auto& [c, colour] : colours)
+                if ((image.pixel(x, y) & 0xFFFFFFu) == SwapRedBlue(colour)) found = c;
+            row += found;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(GrowOutline, OnePassPixelByPixel) {
+    const std::map<char, Colour> colours = {{'.', Red}, {'F', White}, {'O', Black}};
+    struct Case {
+        const char* what;
+        std::vector<std::string> before, after;
+    } cases[] = {
+        {"a ring around a pixel", {".....", ".....", "..F..", ".....", "....."},
+         {".....", "..O..", ".OFO.", "..O..", "....."}},
+        {"the last column is not tested against the rows above and below it",
+         {".....", ".....", "....F", ".....", "....."}, {".....", ".....", "...OF", ".....", "....."}},
+        {"the last row is only the lower neighbour of the row above it",
+         {".....", ".....", ".....", ".....", "..F.."}, {".....", ".....", ".....", "..O..", "..F.."}},
+        {"the first row and column", {"F....", ".....", "....."}, {"FO...", "O....", "....."}},
+        {"a new pixel does not grow within its own pass", {"FF...", ".....", "....."},
+         {"FFO..", "OO...", "....."}},
+        {"letters that touch the outline colour already", {"..O..", ".OF..", "....."}, {"..O..", ".OFO.", "..O.."}},
+    };
+    for (const Case& c : cases) {
+        QImage image = Picture(c.before, colours);
+        GrowOutline(image, {0, 0, image.width() - 1, image.height() - 1}, White, Red, Black);
+        EXPECT_EQ(Drawn(image, colours), c.after) << c.what;
+    }
+}
+
+TEST(GrowOutline, FurtherPassesGrowOneRingEachFromThePassBefore) {
+    const Colour ring2 = 0x010101;
+    const std::map<char, Colour> colours = {{'.', Red}, {'F', White}, {'O', Black}, {'2', ring2}};
+    QImage image = Picture({".....", ".....", "..F..", ".....", "....."}, colours);
+    const OutlineRect all{0, 0, 4, 4};
+    GrowOutline(image, all, White, Red, Black);
+    GrowOutline(image, all, Black, Red, ring2);
+    EXPECT_EQ(Drawn(image, colours), (std::vector<std::string>{"..2..", ".2O2.", "2OFO2", ".2O2.", "..2.."}));
+
+    // A rectangle past the picture is cut to it; a picture of another depth
+    // is grown all the same and keeps its format.
+    QImage narrow = Picture({"...", ".F.", "..."}, colours).convertToFormat(QImage::Format_RGB888);
+    GrowOutline(narrow, {0, 0, 100, 100}, White, Red, Black);
+    EXPECT_EQ(narrow.format(), QImage::Format_RGB888);
+    EXPECT_EQ(Drawn(narrow.convertToFormat(QImage::Format_RGB32), colours),
+              (std::vector<std::string>{".O.", "OFO", ".O."}));
+}
+
+std::set<uint32_t> PixelValues(const QImage& image) {
+    std::set<uint32_t> values;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) values.insert(image.pixel(x, y) & 0xFFFFFFu);
+    return values;
+}
+
+std::set<int> Indices(const QImage& reduced) {
+    std::set<int> indices;
+    for (int y = 0; y < reduced.height(); ++y)
+        for (int x = 0; x < reduced.width(); ++x) indices.insert(reduced.pixelIndex(x, y));
+    return indices;
+}
+
+// Rows and columns that hold a pixel other than the background.
+struct Ink {
+    int top = -1, bottom = -1, left = -1, right = -1;
+};
+Ink InkOf(const QImage& image, Colour back) {
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFFu) != SwapRedBlue(back)) {
+                if (ink.top < 0) ink.top = y;
+                ink.bottom = y;
+                if (ink.left < 0 || x < ink.left) ink.left = x;
+                ink.right = std::max(ink.right, x);
+            }
+    return ink;
+}
+
+const SubtitleFont Arial20{"Arial", 20, White, false, false, false, 0};
+
+TEST(RenderSubtitle, ArialIsAnsweredByAMetricCompatibleFace) {
+    EXPECT_EQ(QFontInfo(QFont("Arial")).family(), "Liberation Sans");
+}
+
+TEST(RenderSubtitle, LinesSitAboveTheMarginAndStackUpwards) {
+    TSubPicture one, two;
+    RenderSubtitle(one, "Hg", 720, 576, 35, Arial20, Black, Red, false, 0, 2);
+    RenderSubtitle(two, "Hg|Hg", 720, 576, 35, Arial20, Black, Red, false, 0, 2);
+    const int lineHeight = QFontMetrics(one.font).height();
+    const int step = lineHeight + 20 / 7;
+    const int top = 576 - 35 - step;
+
+    const Ink ink = InkOf(one.image, Red);
+    EXPECT_GE(ink.top, top);
+    EXPECT_LT(ink.bottom, top + lineHeight);
+    // Centred by its measured width.
+    const QFontMetrics metrics(one.font);
+    EXPECT_NEAR(ink.left, (720 - metrics.horizontalAdvance("Hg")) / 2 + metrics.leftBearing(u'H'), 1);
+    // The second line where the single one was, the first a step higher.
+    for (int y = top; y < top + step; ++y) {
+        EXPECT_EQ(0, std::memcmp(two.image.constScanLine(y), one.image.constScanLine(y), 720 * 4)) << y;
+        EXPECT_EQ(0, std::memcmp(two.image.constScanLine(y - step), one.image.constScanLine(y), 720 * 4)) << y;
+    }
+}
+
+TEST(RenderSubtitle, ATallBlockStartsAtTheTopAWideLineAtTheLeft) {
+    TSubPicture tall, drawn;
+    RenderSubtitle(tall, "One|Two|Three", 200, 60, 35, Arial20, Black, Red, false, 0, 0);
+    RenderSubtitle(drawn, "", 200, 60, 35, Arial20, Black, Red, false, 0, 0);
+    DrawLines(drawn, 0, 20 / 7, "One|Two|Three", false);
+    EXPECT_EQ(tall.image, drawn.image);
+
+    TSubPicture wide, narrow;
+    RenderSubtitle(wide, "A line far too wide for the picture", 120, 60, 5, Arial20, Black, Red, false, 0, 0);
+    RenderSubtitle(narrow, "i", 120, 60, 5, Arial20, Black, Red, false, 0, 0);
+    EXPECT_LE(InkOf(wide.image, Red).left, 3);
+    EXPECT_GT(InkOf(narrow.image, Red).left, 50);
+}
+
+TEST(RenderSubtitle, AnItalicTagMakesItsWholeLineItalic) {
+    SubtitleFont italic = Arial20;
+    italic.italic = true;
+    TSubPicture tagged, allItalic, plain;
+    RenderSubtitle(tagged, "<i>Hello</i>|World", 720, 576, 35, Arial20, Black, Red, false, 0, 0);
+    RenderSubtitle(allItalic, "Hello|World", 720, 576, 35, italic, Black, Red, false, 0, 0);
+    RenderSubtitle(plain, "Hello|World", 720, 576, 35, Arial20, Black, Red, false, 0, 0);
+    const int step = QFontMetrics(plain.font).height() + 20 / 7;
+    const int firstLine = 576 - 35 - 2 * step;
+    auto sameRows = [](const QImage& a, const QImage& b, int from, int to) {
+        for (int y = from; y < to; ++y)
+            if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.bytesPerLine())) != 0) return false;
+        return true;
+    };
+    EXPECT_TRUE(sameRows(tagged.image, allItalic.image, firstLine, firstLine + step));
+    EXPECT_FALSE(sameRows(tagged.image, plain.image, firstLine, firstLine + step));
+    EXPECT_TRUE(sameRows(tagged.image, plain.image, firstLine + step, 576));
+}
+
+TEST(RenderSubtitle, CharacterSpacingWidensTheLine) {
+    TSubPicture tight, spaced;
+    RenderSubtitle(tight, "HHHHH", 720, 100, 10, Arial20, Black, Red, false, 0, 0);
+    RenderSubtitle(spaced, "HHHHH", 720, 100, 10, Arial20, Black, Red, false, 0, 10);
+    const Ink a = InkOf(tight.image, Red), b = InkOf(spaced.image, Red);
+    EXPECT_NEAR((b.right - b.left) - (a.right - a.left), 4 * 10, 1);
+}
+
+TEST(RenderSubtitle, OutlineRingsAndTheColoursLeftAfterTheReduction) {
+    SubtitleFont black = Arial20;
+    black.color = Black;
+    struct Case {
+        const char* what;
+        SubtitleFont font;
+        Colour outline, back;
+        int passes;
+        std::set<uint32_t> pixels;  // before the reduction
+        std::set<int> indices;      // after
+    } cases[] = {
+        {"no outline", Arial20, Black, Red, 0, {0xFFFFFF, 0xFF0000}, {15, 9}},
+        {"one ring", Arial20, Black, Red, 1, {0xFFFFFF, 0x000000, 0xFF0000}, {15, 0, 9}},
+        {"three rings from a black outline", Arial20, Black, Red, 3,
+         {0xFFFFFF, 0x000000, 0x010101, 0x020202, 0xFF0000}, {15, 0, 9}},
+        // White plus one spills into the next byte: red 0, green 1, blue 1.
+        {"three rings from a white outline", black, White, Red, 3,
+         {0x000000, 0xFFFFFF, 0x000101, 0x010202, 0xFF0000}, {0, 15, 9}},
+        {"a red font on blue", SubtitleFont{"Arial", 20, Red, false, false, false, 0}, Black, Blue, 1,
+         {0xFF0000, 0x000000, 0x0000FF}, {9, 0, 12}},
+    };
+    for (const Case& c : cases) {
+        TSubPicture picture;
+        RenderSubtitle(picture, "Outlined|Text", 720, 576, 35, c.font, c.outline, c.back, false, c.passes, 2);
+        EXPECT_EQ(PixelValues(picture.image), c.pixels) << c.what;
+        const QImage reduced = ReduceToVga(picture.image);
+        EXPECT_EQ(reduced.colorCount(), 16) << c.what;
+        EXPECT_EQ(Indices(reduced), c.indices) << c.what;
+    }
+}
+
+TEST(RenderSubtitle, OutlinePassesAsOverTheWholePicture) {
+    // The renderer sweeps only around the letters; the rings must be those
+    // of passes over the whole picture, edges of the picture included.
+    struct Case {
+        const char* text;
+        int width, height, margin;
+    } cases[] = {{"Outlined|<i>Text</i>", 720, 576, 35}, {"Cut off at the edges of the picture", 90, 30, -10}};
+    for (const Case& c : cases) {
+        TSubPicture swept, whole;
+        RenderSubtitle(swept, c.text, c.width, c.height, c.margin, Arial20, Black, Red, false, 3, 2);
+        RenderSubtitle(whole, c.text, c.width, c.height, c.margin, Arial20, Black, Red, false, 0, 2);
+        const OutlineRect all{0, 0, c.width - 1, c.height - 1};
+        GrowOutline(whole.image, all, White, Red, Black);
+        GrowOutline(whole.image, all, Black, Red, 0x010101);
+        GrowOutline(whole.image, all, 0x010101, Red, 0x020202);
+        EXPECT_EQ(swept.image, whole.image) << c.text;
+    }
+}
+
+TEST(RenderSubtitle, AntialiasedLettersBlendIntoTheBackground) {
+    TSubPicture picture;
+    RenderSubtitle(picture, "Smooth", 300, 80, 10, Arial20, Black, Red, true, 0, 0);
+    EXPECT_GT(PixelValues(picture.image).size(), 2u);
+}
+
+TEST(RenderSubtitle, ThePictureStartsAfreshForEveryEntry) {
+    TSubPicture reused, fresh;
+    RenderSubtitle(reused, "<i>First entry</i>|with two lines", 720, 576, 35, Arial20, Black, Red, false, 3, 2);
+    RenderSubtitle(reused, "Second", 352, 288, 20, Arial20, Black, Red, false, 3, 2);
+    RenderSubtitle(fresh, "Second", 352, 288, 20, Arial20, Black, Red, false, 3, 2);
+    EXPECT_EQ(reused.image, fresh.image);
+}
+
+TEST(RenderSubtitle, PointSizesAsWindowsMeasuresThem) {
+    const std::pair<int, int> sizes[] = {{20, 27}, {32, 43}, {36, 48}, {15, 20}, {1, 1}};
+    for (const auto& [points, pixels] : sizes) EXPECT_EQ(PointsToPixels(points), pixels) << points;
+    EXPECT_EQ(CountLines(""), 1);
+    EXPECT_EQ(CountLines("a|b||c"), 4);
+}
+
+}  // namespace
+}  // namespace kivo
