@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/text_files.h"
 #include "subtitles/subtitle_encoding.h"
 
 namespace kivo {
@@ -17,15 +18,7 @@ SrtFile::SrtFile(const std::string& bytes) {
     std::string_view text(bytes);
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     utf8_ = IsValidUtf8(text);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines_.emplace_back(line);
-        start = end + 1;
-    }
+    lines_ = SplitLines(std::string(text));
     // Editors leave empty and blank lines after the last entry; they end the
     // file. Without a line of text before them they are all the file has.
     size_t last = lines_.size();

@@ -2,12 +2,12 @@
 #include "subtitles/subtitle_encoding.h"
 
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
-#include <sys/stat.h>
 #include <vector>
+
+#include "platform/text_files.h"
 
 namespace kivo {
 
@@ -43,9 +43,8 @@ bool IsValidUtf8(std::string_view bytes) {
 bool SubtitleFileIsUtf8(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!ReadTextFile(path, bytes)) return false;
     std::string_view view(bytes);
     if (view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
     return IsValidUtf8(view);

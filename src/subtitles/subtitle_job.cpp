@@ -5,9 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -18,7 +16,9 @@
 #include "foundation/png_writer.h"
 #include "foundation/text_helpers.h"
 #include "foundation/vga_palette.h"
+#include "platform/file_names.h"
 #include "platform/paths.h"
+#include "platform/text_files.h"
 #include "subtitles/subtitle_encoding.h"
 
 namespace kivo {
@@ -51,7 +51,7 @@ void SetSubsError(const std::string& text) {
 // the output folder itself, "...avi" the one above it.
 bool ClearedPictureFolder(const std::string& outputFolder, const std::string& moviePath,
                           const std::string& folder) {
-    const std::string name = ChangeFileExt(ExtractFileName(moviePath), "");
+    const std::string name = FileNameStem(moviePath);
     if (name.empty() || name == "." || name == "..") return false;
     ::mkdir(folder.c_str(), 0777);
     struct stat st;
@@ -179,10 +179,8 @@ bool OpenSubsFile(SrtFile& file, const std::string& name) {
         SetSubsError("Subtitle file " + name + " was NOT found.");
         return false;
     }
-    std::ifstream in(name, std::ios::binary);
     std::string bytes;
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in || in.bad()) {
+    if (!ReadTextFile(name, bytes)) {
         SubsErrorCode = errno ? errno : EIO;
         SetSubsError("Error openning subtitles file " + name + " - Possible sharing violation.");
         return false;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "foundation/text_helpers.h"
+#include "platform/file_names.h"
 #include "subtitles/subtitle_encoding.h"
 
 namespace kivo {
