@@ -104,6 +104,14 @@ public:
     // The console window of the process runner.
     TConsoleWindow* ConsoleWindow = nullptr;
 
+    // The font label: "Font: " and the subtitle font's description, in the
+    // subtitles' colour on a background that is never that colour. The
+    // settings load calls it once it has loaded the font.
+    void ShowFontLabel(QLabel* label);
+    // "HQ Subtitles" only for selectable subtitles, and the bottom margin
+    // the mode and the output format start from; then the font label.
+    void ApplySubtitleMode();
+
 public Q_SLOTS:
     // The handlers of the controls, by the file of their area. Each belongs
     // to the part of the system it serves; the empty ones are filled in there.
@@ -134,9 +142,9 @@ public Q_SLOTS:
     virtual void editAudioGainExit() {}
 
     // subtitles_page.cpp
-    virtual void RadioSubsTypeClick() {}
-    virtual void chkHQSubsClick() {}
-    virtual void btnFontClick() {}
+    virtual void RadioSubsTypeClick();
+    virtual void chkHQSubsClick();
+    virtual void btnFontClick();
 
     // authoring_page.cpp
     virtual void chkDvdJoinClick() {}

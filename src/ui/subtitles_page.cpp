@@ -2,9 +2,12 @@
 #include <QPushButton>
 
 #include "jobs/settings_records.h"
+#include "subtitles/font_description.h"
+#include "subtitles/subtitle_job.h"
 #include "ui/control_helpers.h"
 #include "ui/main_window.h"
 #include "ui/masked_edit.h"
+#include "widgets/font_dialog.h"
 
 namespace kivo {
 
@@ -64,6 +67,34 @@ void TForm1::ConnectSubtitlesPage() {
     OnToggled(c.chkHQSubs, &TForm1::chkHQSubsClick);
     OnSelected(c.RadioSubsTypeItems, &TForm1::RadioSubsTypeClick);
     OnClicked(c.btnFont, &TForm1::btnFontClick);
+}
+
+void TForm1::ShowFontLabel(QLabel* label) {
+    const SubtitleFont& font = Options().subtitleFont;
+    label->setText(ToQ("Font: " + FontDescription(font)));
+    QPalette pal = subtitles.lblFont->palette();
+    pal.setColor(QPalette::WindowText, ToQColor(font.color));
+    pal.setColor(QPalette::Window, ToQColor(FontLabelBackground(font.color)));
+    subtitles.lblFont->setPalette(pal);
+}
+
+void TForm1::ApplySubtitleMode() {
+    const SubtitlesPageControls& c = subtitles;
+    c.chkHQSubs->setEnabled(c.RadioSubsTypeItems->checkedId() == 0);
+    const bool permanent = c.RadioSubsTypeItems->checkedId() == 1;
+    const bool pal = VideoSettings().palOutput;
+    c.editSubMargin->setText(permanent ? (pal ? "50" : "41") : (pal ? "35" : "29"));
+    ShowFontLabel(c.lblFont);
+}
+
+void TForm1::chkHQSubsClick() { ApplySubtitleMode(); }
+
+void TForm1::RadioSubsTypeClick() { ApplySubtitleMode(); }
+
+void TForm1::btnFontClick() {
+    if (!PickFont(this, Options().subtitleFont)) return;
+    SubtitleJob().font = Options().subtitleFont;
+    ShowFontLabel(subtitles.lblFont);
 }
 
 }  // namespace kivo

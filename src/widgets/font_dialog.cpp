@@ -27,7 +27,6 @@ constexpr std::array<const char*, VgaColourCount> VgaColourNames = {
     "Black", "Maroon", "Green", "Olive", "Navy",    "Purple", "Teal", "Silver",
     "Gray",  "Red",    "Lime",  "Yellow", "Blue", "Fuchsia", "Aqua", "White"};
 
-QColor ToQColor(Colour c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 Colour ToColour(const QColor& c) {
     return Colour(c.red()) | (Colour(c.green()) << 8) | (Colour(c.blue()) << 16);
 }
