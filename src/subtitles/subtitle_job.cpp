@@ -92,6 +92,30 @@ private:
     int size_;
 };
 
+// Where the reading of an SRT stands after NextEntry.
+enum class SrtRead { Entry, End, Invalid };
+
+// The next entry with text, its times as they are written: repaired, sped up
+// for PAL output, one frame long at least. Entries without text are read
+// and passed over; their end still counts as the previous end.
+SrtRead NextEntry(const TSubDef& job, SrtFile& input, int32_t& counter, srtTime& previousEnd, srtRecord& entry) {
+    while (!input.Eof()) {
+        if (!ReadSrtEntry(input, entry, counter, previousEnd)) {
+            SetSubsError("Invalid SRT input file.");
+            return SrtRead::Invalid;
+        }
+        previousEnd = entry.endTime;
+        if (entry.text.empty()) continue;
+        if (job.speedUp && job.fps == 25) {
+            SpeedUpTime(entry.startTime);
+            SpeedUpTime(entry.endTime);
+        }
+        GiveOneFrame(entry, job.fps);
+        return SrtRead::Entry;
+    }
+    return SrtRead::End;
+}
+
 // The rendering part of a mode 2 job, from the picture folder to the last
 // entry; the caller writes the closing lines whatever this returns.
 // `reachedEnd` tells that the SRT was read to its end.
@@ -107,18 +131,10 @@ int32_t RenderEntries(TSubDef& job, SrtFile& input, SubsTextFile& output, int32_
     const std::string pictureFolder = folder + PathDelimText;
     srtTime previousEnd;
     srtRecord entry;
-    while (!input.Eof()) {
-        if (!ReadSrtEntry(input, entry, counter, previousEnd)) {
-            SetSubsError("Invalid SRT input file.");
-            return -1;
-        }
-        previousEnd = entry.endTime;
-        if (entry.text.empty()) continue;
-        if (job.speedUp && job.fps == 25) {
-            SpeedUpTime(entry.startTime);
-            SpeedUpTime(entry.endTime);
-        }
-        GiveOneFrame(entry, job.fps);
+    for (;;) {
+        const SrtRead read = NextEntry(job, input, counter, previousEnd, entry);
+        if (read == SrtRead::Invalid) return -1;
+        if (read == SrtRead::End) break;
         if (IsSubsCancelled()) {
             SetSubsError("Subtitles Rendering Cancelled!");
             return 0;
@@ -251,19 +267,13 @@ int32_t ProcessSubtitles(TSubDef& job) {
     if (job.mode == 1) WriteStlHeader(output, job.font);
     srtTime previousEnd;
     srtRecord entry;
-    while (!input.Eof()) {
-        if (!ReadSrtEntry(input, entry, counter, previousEnd)) {
-            SetSubsError("Invalid SRT input file.");
+    for (;;) {
+        const SrtRead read = NextEntry(job, input, counter, previousEnd, entry);
+        if (read == SrtRead::Invalid) {
             output.Close();
             return -1;
         }
-        previousEnd = entry.endTime;
-        if (entry.text.empty()) continue;
-        if (job.speedUp && job.fps == 25) {
-            SpeedUpTime(entry.startTime);
-            SpeedUpTime(entry.endTime);
-        }
-        GiveOneFrame(entry, job.fps);
+        if (read == SrtRead::End) break;
         if (job.mode == 0) WriteSrtEntry(output, entry);
         else WriteStlEntry(output, entry, job.fps);
     }

@@ -72,4 +72,30 @@ struct TSubDef {
 // left); true when it removed at least one.
 bool StripItalicTags(std::string& text);
 
+// The one way of it for the bytes of an entry and for the characters the
+// renderer draws.
+template <class Text>
+bool StripItalicTagsFrom(Text& text) {
+    using Index = decltype(text.size());
+    auto isI = [&](Index i) { return text[i] == 'i' || text[i] == 'I'; };
+    Text kept;
+    kept.reserve(text.size());
+    bool removed = false;
+    for (Index i = 0; i < text.size();) {
+        Index tag = 0;
+        if (text[i] == '<') {
+            if (i + 2 < text.size() && isI(i + 1) && text[i + 2] == '>') tag = 3;
+            else if (i + 3 < text.size() && text[i + 1] == '/' && isI(i + 2) && text[i + 3] == '>') tag = 4;
+        }
+        if (tag) {
+            removed = true;
+            i += tag;
+        } else {
+            kept += text[i++];
+        }
+    }
+    if (removed) text = std::move(kept);
+    return removed;
+}
+
 }  // namespace kivo

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/vga_palette.h"
+#include "subtitles/subtitle_records.h"
 
 namespace kivo {
 namespace {
@@ -82,27 +83,7 @@ int PointsToPixels(int points) {
     return static_cast<int>(n >= 0 ? (n + 36) / 72 : -((-n + 36) / 72));
 }
 
-bool StripItalicTags(QString& text) {
-    QString kept;
-    kept.reserve(text.size());
-    bool removed = false;
-    for (qsizetype i = 0; i < text.size();) {
-        qsizetype tag = 0;
-        if (text[i] == u'<') {
-            if (i + 2 < text.size() && text[i + 1].toUpper() == u'I' && text[i + 2] == u'>') tag = 3;
-            else if (i + 3 < text.size() && text[i + 1] == u'/' && text[i + 2].toUpper() == u'I' && text[i + 3] == u'>')
-                tag = 4;
-        }
-        if (tag) {
-            removed = true;
-            i += tag;
-        } else {
-            kept += text[i++];
-        }
-    }
-    if (removed) text = kept;
-    return removed;
-}
+bool StripItalicTags(QString& text) { return StripItalicTagsFrom(text); }
 
 int32_t CountLines(const QString& text) { return static_cast<int32_t>(text.count(SubtitleLineSeparator)) + 1; }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/hq_subtitle_job.h"
 #include "subtitles/subtitle_job.h"
 #include "support/fixtures.h"
 
@@ -30,20 +31,7 @@ std::string Srt(int entries, int firstSecond = 1) {
 class RenderingJob : public ::testing::Test {
 protected:
     TSubDef Job(const std::string& movie = "Movie") {
-        TSubDef job;
-        job.mode = 2;
-        job.moviePath = in.file(movie + ".avi");
-        job.outputFolder = out.path().string() + "/";
-        job.fps = 25;
-        job.width = 720;
-        job.height = 576;
-        job.bottomMargin = 35;
-        job.font = SubtitleFont{};
-        job.outlineColor = 0x000000;
-        job.backColor = 0x0000FF;
-        job.outlineWidth = 3;
-        job.charSpacing = 2;
-        return job;
+        return test::HqJob(in.file(movie + ".avi"), out.path().string() + "/");
     }
     std::string Folder(const std::string& movie = "Movie") { return out.file(movie); }
     test::TempDir in, out;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "support/hq_subtitle_job.h"
 #include "subtitles/subtitle_encoding.h"
 #include "subtitles/subtitle_job.h"
 #include "support/fixtures.h"
@@ -69,23 +70,11 @@ TEST(SpumuxRoundTrip, RenderedSubtitlesAreMultiplexedWhereAndWhenTheyShow) {
                     "2\r\n00:00:02,000 --> 00:00:03,200\r\n<i>Caf\xC3\xA9</i>\r\n\r\n\r\n");
 
     // As the stage machine runs them for HQ selectable subtitles.
-    TSubDef job;
-    job.moviePath = in.file("Movie.avi");
-    job.outputFolder = out.path().string() + "/";
-    job.fps = 25;
-    job.width = 720;
-    job.height = 576;
-    job.bottomMargin = 35;
-    job.font = SubtitleFont{};
+    TSubDef job = test::HqJob(in.file("Movie.avi"), out.path().string() + "/");
     job.mode = 0;
     ASSERT_EQ(ProcessSubtitles(job), 2) << GetSubsError();
     job.mode = 1;
     ASSERT_EQ(ProcessSubtitles(job), 2) << GetSubsError();
-    job.antialias = false;
-    job.outlineWidth = 3;
-    job.charSpacing = 2;
-    job.outlineColor = SubsOutlineColor(job.font.color);
-    job.backColor = SubsBackColor(job.font.color);
     job.mode = 2;
     ASSERT_EQ(SubsThread::Start(job)->Wait(), 2);
     ASSERT_EQ(GetSubsError(), "");

@@ -80,6 +80,10 @@ TEST(ItalicTags, RemovedInAnyCaseOthersKept) {
         std::string text = c.in;
         EXPECT_EQ(StripItalicTags(text), c.removed) << c.in;
         EXPECT_EQ(text, c.out) << c.in;
+        // The renderer's characters the same way.
+        QString characters = QString::fromUtf8(c.in);
+        EXPECT_EQ(StripItalicTags(characters), c.removed) << c.in;
+        EXPECT_EQ(characters, QString::fromUtf8(c.out)) << c.in;
     }
 }
 
