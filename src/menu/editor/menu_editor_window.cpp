@@ -2,7 +2,6 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMouseEvent>
@@ -18,6 +17,7 @@
 #include "menu/menu_templates.h"
 #include "platform/paths.h"
 #include "platform/text_case.h"
+#include "widgets/font_dialog.h"
 
 namespace kivo {
 
@@ -87,30 +87,23 @@ QString HelpText() {
 
 QString HintText(const char* text) { return Q(text).replace(QLatin1String("\r\n"), QLatin1String("\n")); }
 
-// The font a font dialog shows for a menu font (points, not pixels).
-QFont DialogFont(const TKvFont& font) {
-    QFont q(Q(font.name));
-    if (font.size > 0) q.setPointSize(font.size);
-    q.setBold((font.style & fsBold) != 0);
-    q.setItalic((font.style & fsItalic) != 0);
-    q.setUnderline((font.style & fsUnderline) != 0);
-    q.setStrikeOut((font.style & fsStrikeOut) != 0);
-    return q;
-}
-
-// Until the shared font dialog that also picks the colour exists, the
-// platform's font dialog followed by its colour dialog.
+// The shared font dialog; a menu font has no character set, and keeps its
+// strike-out, which the dialog does not offer.
 bool PlatformPickFont(QWidget* parent, TKvFont& font) {
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, DialogFont(font), parent);
-    if (!ok) return false;
-    const QColor colour = QColorDialog::getColor(LabelQColor(font.color), parent);
-    font.name = chosen.family().toStdString();
-    if (chosen.pointSize() > 0) font.size = chosen.pointSize();
-    font.style = static_cast<std::uint8_t>((chosen.bold() ? fsBold : 0) | (chosen.italic() ? fsItalic : 0) |
-                                           (chosen.underline() ? fsUnderline : 0) |
-                                           (chosen.strikeOut() ? fsStrikeOut : 0));
-    if (colour.isValid()) font.color = ColourOfQColor(colour);
+    SubtitleFont picked;
+    picked.name = font.name;
+    picked.size = font.size;
+    picked.color = font.color;
+    picked.bold = (font.style & fsBold) != 0;
+    picked.italic = (font.style & fsItalic) != 0;
+    picked.underline = (font.style & fsUnderline) != 0;
+    picked.charset = 0;
+    if (!PickFont(parent, picked)) return false;
+    font.name = picked.name;
+    font.size = picked.size;
+    font.color = picked.color;
+    font.style = static_cast<std::uint8_t>((picked.bold ? fsBold : 0) | (picked.italic ? fsItalic : 0) |
+                                           (picked.underline ? fsUnderline : 0) | (font.style & fsStrikeOut));
     return true;
 }
 
