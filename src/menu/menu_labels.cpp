@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "foundation/colour_values.h"
+
 namespace kivo {
 
 namespace {
@@ -64,15 +66,9 @@ QFont LabelQFont(const TKvFont& font) {
     return q;
 }
 
-QColor LabelQColor(Colour colour) {
-    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                  static_cast<int>((colour >> 16) & 0xFF));
-}
+QColor LabelQColor(Colour colour) { return ToQColor(colour); }
 
-Colour ColourOfQColor(const QColor& colour) {
-    return static_cast<Colour>(colour.red()) | static_cast<Colour>(colour.green()) << 8 |
-           static_cast<Colour>(colour.blue()) << 16;
-}
+Colour ColourOfQColor(const QColor& colour) { return ToColour(colour); }
 
 LabelSize TextBox(const std::string& caption, const TKvFont& font) {
     const QFontMetrics metrics(LabelQFont(font), &MeasuringDevice());

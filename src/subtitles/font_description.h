@@ -4,8 +4,6 @@
 #include <span>
 #include <string>
 
-#include <QColor>
-
 #include "jobs/settings_records.h"
 
 namespace kivo {
@@ -29,8 +27,6 @@ inline constexpr Colour MedGrayColour = 0xA4A0A0;
 inline Colour FontLabelBackground(Colour fontColour) {
     return fontColour == SkyBlueColour ? MedGrayColour : SkyBlueColour;
 }
-// A colour (red in the low byte) as Qt takes it.
-inline QColor ToQColor(Colour c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 // "Arial, 32, Normal, Western, Spacing = 2, Outlines = 3": name, size, the
 // style words (or "Normal"), the character set and the HQ renderer's

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/colour_values.h"
 #include "foundation/vga_palette.h"
 #include "subtitles/subtitle_records.h"
 
@@ -15,8 +16,6 @@ namespace {
 
 // 96 dots per inch, the resolution Windows measures point sizes at.
 constexpr int DotsPerMeter96 = 3780;
-
-QColor ToQColor(Colour c) { return QColor(int(RedOf(c)), int(GreenOf(c)), int(BlueOf(c))); }
 
 QFont SurfaceFont(const SubtitleFont& font) {
     QFont f(QString::fromStdString(font.name));

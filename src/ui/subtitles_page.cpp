@@ -1,6 +1,7 @@
 // The main window's "Subtitles" page: mode, HQ renderer, margin and font.
 #include <QPushButton>
 
+#include "foundation/colour_values.h"
 #include "jobs/settings_records.h"
 #include "subtitles/font_description.h"
 #include "subtitles/subtitle_job.h"

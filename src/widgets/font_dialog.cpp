@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "foundation/colour_values.h"
 #include "foundation/vga_palette.h"
 #include "subtitles/font_description.h"
 
@@ -27,9 +28,6 @@ constexpr std::array<const char*, VgaColourCount> VgaColourNames = {
     "Black", "Maroon", "Green", "Olive", "Navy",    "Purple", "Teal", "Silver",
     "Gray",  "Red",    "Lime",  "Yellow", "Blue", "Fuchsia", "Aqua", "White"};
 
-Colour ToColour(const QColor& c) {
-    return Colour(c.red()) | (Colour(c.green()) << 8) | (Colour(c.blue()) << 16);
-}
 
 QIcon Swatch(Colour c) {
     QPixmap pixmap(16, 16);
@@ -81,7 +79,7 @@ TFontDialog::TFontDialog(QWidget* parent) : QDialog(parent) {
     comboColor->setObjectName("comboColor");
     for (int i = 0; i < VgaColourCount; ++i) {
         const QRgb rgb = VgaPalette()[size_t(i)];
-        const Colour c = Colour(qRed(rgb)) | (Colour(qGreen(rgb)) << 8) | (Colour(qBlue(rgb)) << 16);
+        const Colour c = ToColour(QColor(rgb));
         comboColor->addItem(Swatch(c), VgaColourNames[size_t(i)], QVariant::fromValue(c));
     }
     btnColor = new QPushButton("&Other...", this);
