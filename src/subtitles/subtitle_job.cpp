@@ -52,16 +52,10 @@ void SetSubsError(const std::string& text) {
 bool ClearedPictureFolder(const std::string& outputFolder, const std::string& moviePath,
                           const std::string& folder) {
     const std::string name = FileNameStem(moviePath);
+    // "", "." and ".." would name the output folder or its parent.
     if (name.empty() || name == "." || name == "..") return false;
     ::mkdir(folder.c_str(), 0777);
-    struct stat st;
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    std::error_code e1, e2;
-    const auto real = std::filesystem::canonical(folder, e1);
-    const auto parent = std::filesystem::canonical(outputFolder.empty() ? "." : outputFolder, e2);
-    if (e1 || e2 || real.parent_path() != parent) return false;
-    ClearFolder(folder);
-    return FolderExists(folder);
+    return ClearMovieFolder(outputFolder, moviePath);
 }
 
 std::string PictureName(int32_t number) {
