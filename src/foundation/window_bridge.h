@@ -2,9 +2,10 @@
 // KIVOUnit1: the window as the core sees it.
 // The one interface through which the core (everything outside src/ui) talks
 // to the main window, by role: the questions it asks the user, the notices of
-// what changed, and the console and run-timer services. The core never
-// includes Qt Widgets; the window implements all three as one WindowBridge,
-// and tests install a recorder.
+// what changed, the console and run-timer services, and what the movie list's
+// changes set off in the field analyses and the menu the window owns. The
+// core never includes Qt Widgets; the window implements all four as one
+// WindowBridge, and tests install a recorder.
 //
 // Every call is made on the user-interface thread, but for the console calls
 // (see ConsoleServices). Worker threads hand their results to that thread first.
@@ -92,6 +93,10 @@ public:
     // The texts of the movie grid (Movies().grid) changed; row -1 means all rows.
     virtual void MovieGridChanged(int row) { (void)row; }
 
+    // The grid's selected row (1..10), the list position the list buttons act
+    // on, moved to `row`.
+    virtual void SelectGridRow(int row) { (void)row; }
+
     // The plan fields changed: target size (Options().targetSize), total time,
     // planned bitrate and its warning colour (PlanView()).
     virtual void PlanChanged() {}
@@ -126,8 +131,45 @@ public:
     virtual void EnableRunTimer(bool on) { (void)on; }
 };
 
+// What the movie list's changes set off in the parts the main window owns
+// above the job model: the field analyses of the listed movies (analysis/)
+// and the DVD menu, whose item k belongs to list position k (menu/).
+class ListFollowers {
+public:
+    virtual ~ListFollowers() = default;
+
+    // Starts the field analyses of list positions first..last.
+    virtual void StartFieldAnalyses(int first, int last, bool useDatabase) {
+        (void)first; (void)last; (void)useDatabase;
+    }
+    // Shows the movie's field flags in the grid and logs them.
+    virtual void ShowFieldStatus(int movieSlot) { (void)movieSlot; }
+    // A running analysis of the movie slot, if any, is told to stop; nothing
+    // waits for it.
+    virtual void AbortFieldAnalysis(int movieSlot) { (void)movieSlot; }
+
+    // The movie added at `position`: its menu item shows, captioned with the
+    // file name of videoPath without its extension.
+    virtual void ShowMenuItem(int position, const std::string& videoPath) { (void)position; (void)videoPath; }
+    // The movie at `position` left a list of `count`: the later captions move
+    // up one place and item `count` hides.
+    virtual void CloseUpMenuItems(int position, int count) { (void)position; (void)count; }
+    // Two positions exchanged their movies: so do their captions.
+    virtual void SwapMenuCaptions(int a, int b) { (void)a; (void)b; }
+    // The list became empty: the menu layout returns to its defaults for the
+    // output format.
+    virtual void ResetMenuLayout(bool isPal) { (void)isPal; }
+};
+
+// One filter entry of the file dialogs: the description, then each extension
+// (given without its dot, in lower case) in lower and in upper case, since the
+// names on disk may be in either: FileFilter("Movies", {"avi"}) gives "Movies (*.avi *.AVI)".
+std::string FileFilter(const std::string& description, const std::vector<std::string>& extensions);
+// The entry that shows every file.
+inline constexpr const char* AllFilesFilter = "All files (*)";
+
 // The whole window: what the core installs and reaches through Window().
-class WindowBridge : public UserQuestions, public ChangeNotices, public ConsoleServices {};
+class WindowBridge : public UserQuestions, public ChangeNotices, public ConsoleServices, public ListFollowers {};
 
 // The window the core talks to. Until one is installed, a silent window
 // that answers every box with its first button.

@@ -39,6 +39,14 @@ void TForm1::EnableFieldStatusButtons(bool enabled) {
         b->setEnabled(enabled);
 }
 
+void TForm1::StartFieldAnalyses(int first, int last, bool useDatabase) {
+    kivo::StartAnalyzers(first, last, useDatabase);
+}
+void TForm1::ShowFieldStatus(int movieSlot) { kivo::ShowFieldStatus(movieSlot); }
+void TForm1::AbortFieldAnalysis(int movieSlot) {
+    if (const int s = FindAnalyzerSlot(movieSlot)) AnalyzerSlot(s).params.abort = true;
+}
+
 void TForm1::btnRescanClick() { kivo::btnRescanClick(); }
 void TForm1::btnReloadClick() { kivo::btnReloadClick(); }
 void TForm1::btnChgIVTCClick() { kivo::btnChgIVTCClick(GridRow()); }

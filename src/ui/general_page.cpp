@@ -1,8 +1,10 @@
 // The main window's "General Config" page: output folder and format, the
 // encoding scope, the batch list and path buttons, and the run's switches.
 #include "jobs/settings_records.h"
+#include "platform/file_names.h"
 #include "ui/control_helpers.h"
 #include "ui/main_window.h"
+#include "ui/paths_dialog.h"
 
 namespace kivo {
 
@@ -97,6 +99,14 @@ void TForm1::ConnectGeneralPage() {
     OnClicked(c.BtnSave, &TForm1::BtnSaveClick);
     OnClicked(c.BtnLoad, &TForm1::BtnLoadClick);
     OnClicked(c.btnAdvCfg, &TForm1::btnAdvCfgClick);
+}
+
+// "Se&t Paths": the paths dialog, then the two fields of the main window
+// that show a path; nothing else is refreshed.
+void TForm1::btnAdvCfgClick() {
+    EditPaths(PathSettings());
+    general.EditOutput1->setText(ToQ(PathSettings().outputFolder));
+    video.EditVideo->setText(ToQ(ExtractFileName(PathSettings().videoEncoderExe)));
 }
 
 }  // namespace kivo

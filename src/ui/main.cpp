@@ -5,6 +5,7 @@
 #include "engine/stage_bodies.h"
 #include "foundation/window_bridge.h"
 #include "ui/main_window.h"
+#include "ui/paths_dialog.h"
 #include "ui/timed_dialog.h"
 #include "ui/wait_box.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     kivo::TForm1 form;
     // Created once, hidden until a caller needs them.
     kivo::TfrmTimedDialog timedDialog;
+    kivo::TfrmUpdatePaths pathsDialog;
     kivo::TfrmMessageNoButton waitBox;
 
     form.setWindowTitle(QStringLiteral("KIVO " KIVO_VERSION_TEXT));

@@ -73,6 +73,7 @@ public:
     void AppendLogLine(const std::string& line) override;
     void SetProgress(int percent) override;
     void MovieGridChanged(int row) override;
+    void SelectGridRow(int row) override;  // movie_grid.cpp
     void PlanChanged() override;
     void EnableFieldStatusButtons(bool enabled) override;
     void ProcessEvents() override;
@@ -83,6 +84,15 @@ public:
     void MinimizeConsole() override;
     void HideConsole() override;
     void EnableRunTimer(bool on) override;
+    // WindowBridge: what the list's changes set off in the field analyses
+    // (analyzer_handlers.cpp) and the menu layout (movie_grid.cpp).
+    void StartFieldAnalyses(int first, int last, bool useDatabase) override;
+    void ShowFieldStatus(int movieSlot) override;
+    void AbortFieldAnalysis(int movieSlot) override;
+    void ShowMenuItem(int position, const std::string& videoPath) override;
+    void CloseUpMenuItems(int position, int count) override;
+    void SwapMenuCaptions(int a, int b) override;
+    void ResetMenuLayout(bool isPal) override;
 
     // The areas' controls.
     MovieGridControls movieGrid;
@@ -121,7 +131,7 @@ public Q_SLOTS:
     virtual void chkScopeAuthorClick() {}
     virtual void BtnSaveClick() {}
     virtual void BtnLoadClick() {}
-    virtual void btnAdvCfgClick() {}
+    virtual void btnAdvCfgClick();
     virtual void ChkMonitorClick() {}
 
     // video_page.cpp (Rescan and Reload: analyzer_handlers.cpp)
@@ -151,24 +161,23 @@ public Q_SLOTS:
     virtual void btnEditMenuClick() {}
 
     // movie_grid.cpp (the field-status overrides: analyzer_handlers.cpp)
-    virtual void btnAddClick() {}
-    virtual void btnRemoveClick() {}
-    virtual void btnUpClick() {}
-    virtual void btnDownClick() {}
-    virtual void btnAudioClick() {}
-    virtual void popUpTopClick() {}
-    virtual void popUpBottomClick() {}
-    virtual void popUpPropertiesClick() {}
-    virtual void StringGrid1DblClick() {}
-    // Whether the cell (column, grid row 1..10) may become the selected one;
-    // a refused click or key leaves the selection where it was.
-    virtual bool StringGrid1SelectCell(int column, int row) {
-        (void)column; (void)row;
-        return true;
-    }
+    virtual void btnAddClick();
+    virtual void btnRemoveClick();
+    virtual void btnUpClick();
+    virtual void btnDownClick();
+    virtual void btnAudioClick();
+    virtual void popUpTopClick();
+    virtual void popUpBottomClick();
+    virtual void popUpPropertiesClick();
+    virtual void StringGrid1DblClick();
+    // Whether the cell (column, grid row 1..10) may become the selected one:
+    // only the rows of listed movies; a refused click or key leaves the
+    // selection where it was.
+    virtual bool StringGrid1SelectCell(int column, int row);
     // The mouse moved over the grid; (x, y) in grid pixels, header included.
-    // The grid shows its hint (StringGrid1's tool tip) while it is not empty.
-    virtual void StringGrid1MouseMove(int x, int y) { (void)x; (void)y; }
+    // The grid shows its hint (StringGrid1's tool tip) while it is not empty:
+    // the short properties of the movie row under the pointer.
+    virtual void StringGrid1MouseMove(int x, int y);
     virtual void btnChgIVTCClick();
     virtual void btnChgInterlacedClick();
     virtual void btnChgOrderClick();
@@ -245,6 +254,8 @@ private:
     // The width of the buttons beside the grid.
     int sideWidth_ = 0;
     bool restoringGridCell_ = false;
+    // The grid row whose properties are the grid's hint; 0 when none.
+    int HoverRow = 0;
 };
 
 }  // namespace kivo

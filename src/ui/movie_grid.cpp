@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <array>
 
+#include "jobs/list_editing.h"
 #include "jobs/movie_list.h"
+#include "jobs/movie_loading.h"
+#include "jobs/movie_properties.h"
 #include "jobs/planner.h"
 #include "jobs/settings_records.h"
 #include "ui/control_helpers.h"
@@ -245,6 +248,47 @@ void TForm1::SetGridRow(int row) {
 }
 
 bool TForm1::GridPopupEnabled() const { return gridPopupEnabled_; }
+
+void TForm1::SelectGridRow(int row) { SetGridRow(row); }
+
+// The list buttons and the pop-up's items, served by the core on the
+// selected row.
+void TForm1::btnAddClick() { kivo::btnAddClick(); }
+void TForm1::btnRemoveClick() { kivo::btnRemoveClick(GridRow()); }
+void TForm1::btnUpClick() { kivo::btnUpClick(GridRow()); }
+void TForm1::btnDownClick() { kivo::btnDownClick(GridRow()); }
+void TForm1::btnAudioClick() { kivo::btnAudioClick(GridRow()); }
+void TForm1::popUpTopClick() { kivo::popUpTopClick(GridRow()); }
+void TForm1::popUpBottomClick() { kivo::popUpBottomClick(GridRow()); }
+void TForm1::popUpPropertiesClick() { kivo::popUpPropertiesClick(GridRow()); }
+void TForm1::StringGrid1DblClick() { kivo::popUpPropertiesClick(GridRow()); }
+
+bool TForm1::StringGrid1SelectCell(int column, int row) {
+    (void)column;
+    return row >= 1 && row <= Movies().count;
+}
+
+void TForm1::StringGrid1MouseMove(int x, int y) {
+    (void)x;
+    QTableWidget* grid = movieGrid.StringGrid1;
+    const int rowHeight = std::max(1, grid->height() / GridRows);
+    int row = y / rowHeight;
+    if (row >= GridRows) row = 0;
+    if (row < 1 || row > Movies().count) {
+        HoverRow = 0;
+        grid->setToolTip(QString());
+        return;
+    }
+    if (row == HoverRow) return;
+    HoverRow = row;
+    grid->setToolTip(ToQ(MovieInfoText(SlotAtPosition(row), false)));
+}
+
+// The menu items that follow the list positions.
+void TForm1::ShowMenuItem(int position, const std::string& videoPath) { (void)position; (void)videoPath; }
+void TForm1::CloseUpMenuItems(int position, int count) { (void)position; (void)count; }
+void TForm1::SwapMenuCaptions(int a, int b) { (void)a; (void)b; }
+void TForm1::ResetMenuLayout(bool isPal) { (void)isPal; }
 
 // The plan fields' handlers, served by the core.
 void TForm1::updateTimeBitrate() { kivo::updateTimeBitrate(); }

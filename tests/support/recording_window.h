@@ -8,6 +8,7 @@
 // process runner's controller thread and are only counted.
 #include <atomic>
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,6 +97,7 @@ public:
     }
     void SetProgress(int percent) override { progress.push_back(percent); }
     void MovieGridChanged(int row) override { gridRows.push_back(row); }
+    void SelectGridRow(int row) override { selectedRows.push_back(row); }
     void PlanChanged() override { ++plans; }
     void EnableControls(bool idle) override { enabling.push_back(idle); }
     void EnableFieldStatusButtons(bool enabled) override { fieldButtons.push_back(enabled); }
@@ -109,6 +111,20 @@ public:
         timerOn = on;
         timerSwitches.push_back(on);
     }
+
+    // What the list's changes set off: one text a call, in order, e.g.
+    // "StartFieldAnalyses 2 2 1", "ShowMenuItem 3 /m/a.avi", "ResetMenuLayout 1".
+    void StartFieldAnalyses(int first, int last, bool useDatabase) override {
+        Follow("StartFieldAnalyses", {first, last, useDatabase ? 1 : 0});
+    }
+    void ShowFieldStatus(int movieSlot) override { Follow("ShowFieldStatus", {movieSlot}); }
+    void AbortFieldAnalysis(int movieSlot) override { Follow("AbortFieldAnalysis", {movieSlot}); }
+    void ShowMenuItem(int position, const std::string& videoPath) override {
+        Follow("ShowMenuItem", {position}, videoPath);
+    }
+    void CloseUpMenuItems(int position, int count) override { Follow("CloseUpMenuItems", {position, count}); }
+    void SwapMenuCaptions(int a, int b) override { Follow("SwapMenuCaptions", {a, b}); }
+    void ResetMenuLayout(bool isPal) override { Follow("ResetMenuLayout", {isPal ? 1 : 0}); }
 
     // What was asked, in order.
     std::vector<Box> boxes;
@@ -124,6 +140,8 @@ public:
     std::vector<std::string> logTexts;
     std::vector<int> progress;
     std::vector<int> gridRows;
+    std::vector<int> selectedRows;
+    std::vector<std::string> followed;
     int plans = 0;
     std::vector<bool> enabling;
     std::vector<bool> fieldButtons;
@@ -143,6 +161,13 @@ public:
     std::deque<std::string> saveAnswers;
 
 private:
+    void Follow(const char* call, std::initializer_list<int> numbers, const std::string& text = {}) {
+        std::string line = call;
+        for (int n : numbers) line += " " + std::to_string(n);
+        if (!text.empty()) line += " " + text;
+        followed.push_back(line);
+    }
+
     template <class T, class Headless>
     static T Next(std::deque<T>& answers, Headless headless) {
         if (answers.empty()) return headless();

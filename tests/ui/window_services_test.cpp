@@ -54,8 +54,13 @@ TEST_F(WindowServices, GridShowsTheCoresTexts) {
     kivo::Window().MovieGridChanged(-1);
     EXPECT_EQ(w.GridCell(1, 3), "not yet.avi");
 
+    // Only the rows of listed movies can be selected, from code too.
+    w.SetGridRow(3);
+    EXPECT_EQ(w.GridRow(), 1);
+    kivo::Movies().count = 3;
     w.SetGridRow(3);
     EXPECT_EQ(w.GridRow(), 3);
+    kivo::Movies().count = 0;
     kivo::ClearMovieList();
 }
 
