@@ -13,11 +13,13 @@
 #include <array>
 
 #include "jobs/list_editing.h"
+#include "jobs/menu_record.h"
 #include "jobs/movie_list.h"
 #include "jobs/movie_loading.h"
 #include "jobs/movie_properties.h"
 #include "jobs/planner.h"
 #include "jobs/settings_records.h"
+#include "menu/menu_layout.h"
 #include "ui/control_helpers.h"
 #include "ui/main_window.h"
 #include "ui/masked_edit.h"
@@ -285,10 +287,12 @@ void TForm1::StringGrid1MouseMove(int x, int y) {
 }
 
 // The menu items that follow the list positions.
-void TForm1::ShowMenuItem(int position, const std::string& videoPath) { (void)position; (void)videoPath; }
-void TForm1::CloseUpMenuItems(int position, int count) { (void)position; (void)count; }
-void TForm1::SwapMenuCaptions(int a, int b) { (void)a; (void)b; }
-void TForm1::ResetMenuLayout(bool isPal) { (void)isPal; }
+void TForm1::ShowMenuItem(int position, const std::string& videoPath) {
+    kivo::ShowMenuItem(MenuLayout(), position, videoPath);
+}
+void TForm1::CloseUpMenuItems(int position, int count) { kivo::CloseUpMenuItems(MenuLayout(), position, count); }
+void TForm1::SwapMenuCaptions(int a, int b) { kivo::SwapMenuCaptions(MenuLayout(), a, b); }
+void TForm1::ResetMenuLayout(bool isPal) { InitMenuLayout(MenuLayout(), isPal); }
 
 // The plan fields' handlers, served by the core.
 void TForm1::updateTimeBitrate() { kivo::updateTimeBitrate(); }

@@ -32,12 +32,15 @@
 #include "foundation/log.h"
 #include "jobs/settings_records.h"
 #include "support/fixtures.h"
+#include "support/modal_answers.h"
 #include "ui/main_window.h"
 #include "ui/masked_edit.h"
 
 namespace {
 
 using kivo::TForm1;
+using kivo::test::AnswerFileDialog;
+using kivo::test::OnModal;
 
 // A window with a fresh set of options.
 class MainWindow : public ::testing::Test {
@@ -510,18 +513,6 @@ TEST_F(MainWindow, GridAsksBeforeARowIsSelectedAndReportsMouseMoves) {
     EXPECT_EQ(w.lastY, row3.center().y() + w.movieGrid.StringGrid1->viewport()->y());
 }
 
-// Runs `action` on the next modal box, once it is up.
-void OnModal(std::function<void(QWidget*)> action) {
-    QTimer::singleShot(0, [action] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            OnModal(action);
-            return;
-        }
-        action(modal);
-    });
-}
-
 TEST_F(MainWindow, MessageBoxesOfEachTypeAndTheirAnswers) {
     TForm1 w;
     w.show();
@@ -610,24 +601,6 @@ TEST_F(MainWindow, LogLinesProgressFolderBrowserAndEvents) {
         kivo::SetWindow(nullptr);
     }
     std::filesystem::current_path(before);
-}
-
-// Accepts the next modal file dialog with `typed` in its file name field,
-// or cancels it when `typed` is empty; `check` sees the dialog first.
-void AnswerFileDialog(const QString& typed, std::function<void(QFileDialog*)> check) {
-    OnModal([typed, check](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        check(dialog);
-        if (typed.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        name->setText(typed);
-        static_cast<QDialog*>(dialog)->accept();
-    });
 }
 
 TEST_F(MainWindow, FileDialogsGiveTheChosenPathsAndNothingWhenCancelled) {
