@@ -6,12 +6,14 @@
 #include <QColor>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMargins>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QString>
 #include <QVBoxLayout>
 #include <initializer_list>
@@ -34,6 +36,22 @@ inline QString ToQ(const std::string& text) {
 inline std::string FromQ(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 inline const QColor SkyBlue{0xA6, 0xCA, 0xF0};  // clSkyBlue
+
+// The sky-blue background of the program's own windows.
+inline void SkyBlueBackground(QWidget* window) {
+    QPalette pal = window->palette();
+    pal.setColor(QPalette::Window, SkyBlue);
+    window->setPalette(pal);
+    window->setAutoFillBackground(true);
+}
+
+// The window centred in the room the primary screen leaves free.
+inline void CentreOnScreen(QWidget* window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    }
+}
 
 // Inside the option groups: the room a 800 x 600 screen leaves the pages is
 // small, and the style's default margins would make the tallest page scroll.

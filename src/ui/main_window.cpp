@@ -63,10 +63,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle("KIVO");
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, SkyBlue);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    SkyBlueBackground(this);
 
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(6, 6, 6, 6);

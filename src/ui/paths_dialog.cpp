@@ -46,10 +46,7 @@ TfrmUpdatePaths::TfrmUpdatePaths(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName("frmUpdatePaths");
     setWindowTitle("External Files Configuration");
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, SkyBlue);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    SkyBlueBackground(this);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(16, 16, 16, 16);
@@ -187,10 +184,7 @@ void TfrmUpdatePaths::btnAuthorClick() { PickProgram(EditAuthor, "Select DVD Aut
 void TfrmUpdatePaths::btnDgIndexClick() { PickProgram(EditDgIndex, "Select DGIndex.EXE file"); }
 
 void TfrmUpdatePaths::showEvent(QShowEvent* event) {
-    if (const QScreen* where = QGuiApplication::primaryScreen()) {
-        const QRect area = where->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    CentreOnScreen(this);
     QDialog::showEvent(event);
 }
 

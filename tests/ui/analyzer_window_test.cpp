@@ -15,39 +15,19 @@
 #include "platform/paths.h"
 #include "support/field_clips.h"
 #include "support/fixtures.h"
+#include "support/list_window.h"
 #include "support/listed_movie.h"
 #include "ui/main_window.h"
 
 namespace kivo {
 namespace {
 
-class AnalyzerWindow : public ::testing::Test {
+class AnalyzerWindow : public test::ListWindowTest {
 protected:
-    void SetUp() override {
-        Options() = RunOptions{};
-        VideoSettings() = DefaultVideoRec();
-        SetProgramFolderForTesting(program.path().string());
-        PathSettings().outputFolder = out.path().string() + "/";
-        ClearMovieList();
-        Movies().count = 0;
-        ClearAnalyzerSlots();
-        RunningAnalyzers = 0;
-        form = std::make_unique<TForm1>();
-        SetWindow(form.get());
-    }
-    void TearDown() override {
-        StopAnalyzers(20000);
-        SetWindow(nullptr);
-        form.reset();
-        SetProgramFolderForTesting("");
-    }
     int AddMovie(int slot, const std::string& path, uint32_t frames, int32_t frameTimeUs) {
         return test::ListMovie(slot, path, frames, frameTimeUs);
     }
     QPushButton* Button(const char* name) { return form->findChild<QPushButton*>(name); }
-
-    test::TempDir program, out;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(AnalyzerWindow, RescanDeliversTheVerdictThroughTheEventLoop) {

@@ -26,6 +26,7 @@
 #include "menu/menu_layout.h"
 #include "platform/paths.h"
 #include "support/fixtures.h"
+#include "support/list_window.h"
 #include "support/modal_answers.h"
 #include "ui/main_window.h"
 
@@ -40,27 +41,11 @@ std::string ProgressiveClip() {
                                                    "gblur=sigma=1", "-c:v", "mpeg4", "-q:v", "2", "-an"});
 }
 
-class MovieGridWindow : public ::testing::Test {
+class MovieGridWindow : public test::ListWindowTest {
 protected:
     void SetUp() override {
-        Options() = RunOptions{};
-        VideoSettings() = DefaultVideoRec();
-        SetProgramFolderForTesting(program.path().string());
-        PathSettings().outputFolder = out.path().string() + "/";
-        ClearMovieList();
-        Movies().count = 0;
-        ClearAnalyzerSlots();
-        RunningAnalyzers = 0;
-        InitMenuLayout(MenuLayout(), true);
-        form = std::make_unique<TForm1>();
-        SetWindow(form.get());
+        ListWindowTest::SetUp();
         form->show();
-    }
-    void TearDown() override {
-        StopAnalyzers(20000);
-        SetWindow(nullptr);
-        form.reset();
-        SetProgramFolderForTesting("");
     }
     // A copy of the clip under `name`, added without a field scan.
     std::string Listed(const std::string& name) {
@@ -85,8 +70,7 @@ protected:
     }
     static const TKvMenuItem& Item(int k) { return MenuLayout().items[static_cast<std::size_t>(k)]; }
 
-    test::TempDir program, out, dir;
-    std::unique_ptr<TForm1> form;
+    test::TempDir dir;
 };
 
 using Texts = std::vector<std::string>;
