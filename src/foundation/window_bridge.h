@@ -140,7 +140,9 @@ public:
 
     // Starts the field analyses of list positions first..last.
     virtual void StartFieldAnalyses(int first, int last, bool useDatabase) {
-        (void)first; (void)last; (void)useDatabase;
+        (void)first;
+        (void)last;
+        (void)useDatabase;
     }
     // Shows the movie's field flags in the grid and logs them.
     virtual void ShowFieldStatus(int movieSlot) { (void)movieSlot; }
@@ -150,12 +152,21 @@ public:
 
     // The movie added at `position`: its menu item shows, captioned with the
     // file name of videoPath without its extension.
-    virtual void ShowMenuItem(int position, const std::string& videoPath) { (void)position; (void)videoPath; }
+    virtual void ShowMenuItem(int position, const std::string& videoPath) {
+        (void)position;
+        (void)videoPath;
+    }
     // The movie at `position` left a list of `count`: the later captions move
     // up one place and item `count` hides.
-    virtual void CloseUpMenuItems(int position, int count) { (void)position; (void)count; }
+    virtual void CloseUpMenuItems(int position, int count) {
+        (void)position;
+        (void)count;
+    }
     // Two positions exchanged their movies: so do their captions.
-    virtual void SwapMenuCaptions(int a, int b) { (void)a; (void)b; }
+    virtual void SwapMenuCaptions(int a, int b) {
+        (void)a;
+        (void)b;
+    }
     // The list became empty: the menu layout returns to its defaults for the
     // output format.
     virtual void ResetMenuLayout(bool isPal) { (void)isPal; }

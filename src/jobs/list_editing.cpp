@@ -36,9 +36,7 @@ void SwapRows(int a, int b) {
 
 }  // namespace
 
-std::string AudioFilter() {
-    return FileFilter("elementary audio streams", {"wav", "ac3", "mpa", "mp2", "m2a", "mp3"});
-}
+std::string AudioFilter() { return FileFilter("elementary audio streams", {"wav", "ac3", "mpa", "mp2", "m2a", "mp3"}); }
 
 void btnRemoveClick(int row) {
     MovieList& list = Movies();

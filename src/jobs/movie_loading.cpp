@@ -58,9 +58,7 @@ std::string Decimal(std::int64_t n) { return std::to_string(n); }
 
 }  // namespace
 
-std::string MovieFilter() {
-    return FileFilter("Movies (Avi, Mpeg)", {"avi", "wmv", "mpg", "mpv", "m1v", "m2v"});
-}
+std::string MovieFilter() { return FileFilter("Movies (Avi, Mpeg)", {"avi", "wmv", "mpg", "mpv", "m1v", "m2v"}); }
 
 int SnapValue(int value, int target, int tolerance) {
     const long long d = static_cast<long long>(value) - target;
@@ -146,8 +144,7 @@ bool LoadAudioInfo(const std::string& path, aviData& movie, int row) {
     // audio fields reset by the probe, and the movie must keep its own.
     aviRec probed = movie.info;
     if (!ProbeMovie(path, probed, ProbeAudio)) {
-        if (probed.audioCodec == "???")
-            LogLine(path + " holds no audio stream: the movie keeps its audio");
+        if (probed.audioCodec == "???") LogLine(path + " holds no audio stream: the movie keeps its audio");
         return false;
     }
     movie.info = probed;

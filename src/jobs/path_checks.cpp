@@ -14,15 +14,12 @@ std::string Refused(const std::string& path, const std::string& why) {
 
 std::string PathRefusal(const std::string& path, bool refuseBang) {
     const char* what = nullptr;
-    if (path.find('"') != std::string::npos)
-        what = "a double quote (\")";
-    else if (path.find_first_of("\r\n") != std::string::npos)
-        what = "a line break";
-    else if (refuseBang && path.find('!') != std::string::npos)
-        what = "an exclamation mark (!)";
+    if (path.find('"') != std::string::npos) what = "a double quote (\")";
+    else if (path.find_first_of("\r\n") != std::string::npos) what = "a line break";
+    else if (refuseBang && path.find('!') != std::string::npos) what = "an exclamation mark (!)";
     if (!what) return {};
-    return Refused(path, std::string("its path holds ") + what +
-                             ", which the tool command lines and scripts cannot carry.");
+    return Refused(path,
+                   std::string("its path holds ") + what + ", which the tool command lines and scripts cannot carry.");
 }
 
 std::string MovieNameRefusal(const std::string& path) {

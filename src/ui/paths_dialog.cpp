@@ -171,9 +171,8 @@ void TfrmUpdatePaths::btnOutputClick() {
 }
 
 void TfrmUpdatePaths::PickProgram(QLineEdit* edit, const char* title) {
-    const std::vector<std::string> chosen =
-        Window().OpenFileDialog(title, FolderOf(FromQ(edit->text())),
-                                {AllFilesFilter, FileFilter("Executable files", {"exe"})}, false);
+    const std::vector<std::string> chosen = Window().OpenFileDialog(
+        title, FolderOf(FromQ(edit->text())), {AllFilesFilter, FileFilter("Executable files", {"exe"})}, false);
     if (chosen.empty() || !Carried(chosen.front(), false)) return;
     edit->setText(ToQ(chosen.front()));
 }

@@ -21,8 +21,8 @@ using test::MakeClip;
 
 // 2 s of a small video without audio at `rate` (an ffmpeg rate text) in AVI.
 std::string AviAt(const std::string& name, const std::string& rate) {
-    return MakeClip("loading_" + name + ".avi", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=" + rate + ":d=2",
-                                                 "-c:v", "mpeg4", "-an"});
+    return MakeClip("loading_" + name + ".avi",
+                    {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=" + rate + ":d=2", "-c:v", "mpeg4", "-an"});
 }
 
 // 161 x 121: the picture kept in full colour, so that no encoder rounds it.
@@ -49,9 +49,7 @@ std::string MpegVideoOnly() {
 
 std::string Mp2Tone() { return MakeClip("loading_tone.mp2", {"-f", "lavfi", "-i", "sine=d=2", "-c:a", "mp2"}); }
 
-std::string Mp3Tone() {
-    return MakeClip("loading_tone.mp3", {"-f", "lavfi", "-i", "sine=d=2", "-c:a", "libmp3lame"});
-}
+std::string Mp3Tone() { return MakeClip("loading_tone.mp3", {"-f", "lavfi", "-i", "sine=d=2", "-c:a", "libmp3lame"}); }
 
 // A copy of `clip` under `name` in the folder.
 std::string CopyAs(const test::TempDir& dir, const std::string& clip, const std::string& name) {
@@ -80,7 +78,7 @@ TEST_F(MovieLoading, FrameRatesTheListAcceptsAndRefuses) {
         const char* name;
         const char* rate;
         bool accepted;
-        const char* fps;            // the grid's Fps cell
+        const char* fps;             // the grid's Fps cell
         std::int32_t refusedPeriod;  // in the log line of a refusal
     };
     const Case cases[] = {
@@ -104,8 +102,8 @@ TEST_F(MovieLoading, FrameRatesTheListAcceptsAndRefuses) {
             EXPECT_TRUE(window.boxes.empty());
         } else {
             EXPECT_EQ(Movies().count, 0);
-            EXPECT_TRUE(Logged(window, "ERROR : " + clip + ": Invalid frame rate flag = " +
-                                           std::to_string(c.refusedPeriod)));
+            EXPECT_TRUE(
+                Logged(window, "ERROR : " + clip + ": Invalid frame rate flag = " + std::to_string(c.refusedPeriod)));
             ASSERT_EQ(window.boxes.size(), 1u);
             EXPECT_EQ(window.boxes[0].type, MsgType::Error);
             EXPECT_EQ(window.boxes[0].text, clip + " is an invalid AVI File!\r\n(invalid frame rate)");
@@ -119,8 +117,8 @@ TEST_F(MovieLoading, PeriodsSnapWithinFourteenMicroseconds) {
         bool accepted;
     };
     const Case cases[] = {
-        {40014, 40000, true}, {39986, 40000, true}, {40015, 40015, false}, {41694, 41708, true},
-        {41693, 41693, false}, {41722, 41708, true}, {33352, 33366, true}, {33380, 33366, true},
+        {40014, 40000, true},  {39986, 40000, true},  {40015, 40015, false}, {41694, 41708, true},
+        {41693, 41693, false}, {41722, 41708, true},  {33352, 33366, true},  {33380, 33366, true},
         {33381, 33381, false}, {41666, 41666, false}, {0, 0, false},
     };
     for (const Case& c : cases) {

@@ -171,7 +171,8 @@ TEST_F(MovieGridWindow, OnlyListedRowsCanBeSelected) {
     Listed("b.avi");
     QTableWidget* grid = form->movieGrid.StringGrid1;
     auto clickRow = [&](int row) {
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row - 1, 1)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row - 1, 1)).center());
     };
     clickRow(2);
     EXPECT_EQ(form->GridRow(), 2);

@@ -56,29 +56,35 @@ protected:
 
 TEST_F(PathsDialog, TheDialogShowsTheRecordAndTheFixedFolders) {
     pathsRec paths = SomePaths();
-    Run(paths, [&](TfrmUpdatePaths& d) {
-        EXPECT_EQ(d.windowTitle(), "External Files Configuration");
-        EXPECT_EQ(d.EditOutput->text(), "/out/");
-        EXPECT_EQ(d.EditKivo->text().toStdString(), Base());
-        EXPECT_EQ(d.EditPlugins->text().toStdString(), Base() + "avisynth plugins/");
-        EXPECT_EQ(d.EditVideo->text(), "/tools/enc/quenc");
-        EXPECT_EQ(d.EditFfmpeg->text(), "/tools/ff/ffmpeg");
-        EXPECT_EQ(d.EditAuthor->text(), "/tools/author/dvdauthor");
-        EXPECT_EQ(d.EditDgIndex->text(), "/tools/dg/dgindex");
-        EXPECT_FALSE(d.btnKivo->isEnabled());
-        EXPECT_FALSE(d.btnPlugins->isEnabled());
-        EXPECT_TRUE(d.EditOutput->isReadOnly());
-        EXPECT_GE(d.width(), 509);
-        EXPECT_GE(d.height(), 302);
-    }, true);
+    Run(
+        paths,
+        [&](TfrmUpdatePaths& d) {
+            EXPECT_EQ(d.windowTitle(), "External Files Configuration");
+            EXPECT_EQ(d.EditOutput->text(), "/out/");
+            EXPECT_EQ(d.EditKivo->text().toStdString(), Base());
+            EXPECT_EQ(d.EditPlugins->text().toStdString(), Base() + "avisynth plugins/");
+            EXPECT_EQ(d.EditVideo->text(), "/tools/enc/quenc");
+            EXPECT_EQ(d.EditFfmpeg->text(), "/tools/ff/ffmpeg");
+            EXPECT_EQ(d.EditAuthor->text(), "/tools/author/dvdauthor");
+            EXPECT_EQ(d.EditDgIndex->text(), "/tools/dg/dgindex");
+            EXPECT_FALSE(d.btnKivo->isEnabled());
+            EXPECT_FALSE(d.btnPlugins->isEnabled());
+            EXPECT_TRUE(d.EditOutput->isReadOnly());
+            EXPECT_GE(d.width(), 509);
+            EXPECT_GE(d.height(), 302);
+        },
+        true);
 }
 
 TEST_F(PathsDialog, CancelKeepsTheRecordButTheFixedFolders) {
     for (const bool reset : {false, true}) {
         pathsRec paths = SomePaths();
-        Run(paths, [reset](TfrmUpdatePaths& d) {
-            if (reset) d.btnReset->click();
-        }, false);
+        Run(
+            paths,
+            [reset](TfrmUpdatePaths& d) {
+                if (reset) d.btnReset->click();
+            },
+            false);
         pathsRec expected = SomePaths();
         expected.baseFolder = Base();
         expected.pluginFolder = Base() + "avisynth plugins/";
@@ -94,7 +100,8 @@ TEST_F(PathsDialog, CancelKeepsTheRecordButTheFixedFolders) {
 
 TEST_F(PathsDialog, ResetThenOkGivesTheDefaultProgramsAndKeepsTheOutputFolder) {
     pathsRec paths = SomePaths();
-    Run(paths, [](TfrmUpdatePaths& d) { d.btnReset->click(); }, true);
+    Run(
+        paths, [](TfrmUpdatePaths& d) { d.btnReset->click(); }, true);
     const pathsRec defaults = DefaultPathsRec();
     EXPECT_EQ(paths.outputFolder, "/out/");
     EXPECT_EQ(paths.dgIndexExe, defaults.dgIndexExe);
@@ -112,9 +119,7 @@ TEST_F(PathsDialog, OutputFolderFromTheBrowserEndsWithOneSlash) {
         bool refused;
     };
     const Case cases[] = {
-        {"/media/disc", "/media/disc/", false},
-        {"/", "/", false},
-        {"", "/out/", false},
+        {"/media/disc", "/media/disc/", false}, {"/", "/", false}, {"", "/out/", false},
         {"/media/wow!", "/out/", true},  // DGIndex's delimiter
         {"/media/say \"hi\"", "/out/", true},
     };
@@ -124,7 +129,8 @@ TEST_F(PathsDialog, OutputFolderFromTheBrowserEndsWithOneSlash) {
         window.folderQuestions.clear();
         window.folderAnswers = {c.answer};
         pathsRec paths = SomePaths();
-        Run(paths, [](TfrmUpdatePaths& d) { d.btnOutput->click(); }, true);
+        Run(
+            paths, [](TfrmUpdatePaths& d) { d.btnOutput->click(); }, true);
         ASSERT_EQ(window.folderQuestions.size(), 1u);
         EXPECT_EQ(window.folderQuestions[0].title, "Select output folder");
         EXPECT_EQ(window.folderQuestions[0].startFolder, "/out/");
@@ -151,7 +157,8 @@ TEST_F(PathsDialog, ProgramPickersStartInTheRowsFolderWithTheirTitles) {
         window.openAnswers = {{"/usr/local/bin/tool"}};
         pathsRec paths = SomePaths();
         const std::string before = paths.*c.field;
-        Run(paths, [&c](TfrmUpdatePaths& d) { (d.*c.button)->click(); }, true);
+        Run(
+            paths, [&c](TfrmUpdatePaths& d) { (d.*c.button)->click(); }, true);
         EXPECT_EQ(paths.*c.field, "/usr/local/bin/tool");
         ASSERT_EQ(window.fileQuestions.size(), 1u);
         const auto& picker = window.fileQuestions[0];
@@ -167,10 +174,13 @@ TEST_F(PathsDialog, ProgramPickerCancelledEmptyOrUncarriableChangesNothing) {
     pathsRec paths = SomePaths();
     paths.ffmpegExe = "";
     window.openAnswers = {{}, {"/usr/bin/ff\"mpeg"}};
-    Run(paths, [](TfrmUpdatePaths& d) {
-        d.btnFFmpeg->click();  // cancelled
-        d.btnFFmpeg->click();  // a double quote
-    }, true);
+    Run(
+        paths,
+        [](TfrmUpdatePaths& d) {
+            d.btnFFmpeg->click();  // cancelled
+            d.btnFFmpeg->click();  // a double quote
+        },
+        true);
     EXPECT_EQ(paths.ffmpegExe, "");
     ASSERT_EQ(window.fileQuestions.size(), 2u);
     EXPECT_EQ(window.fileQuestions[0].start, "");  // the picker's own default folder
