@@ -285,20 +285,26 @@ MsgResult TForm1::ShowMessage(MsgType type, const std::string& text, MsgButtons 
 
 void TForm1::SetProgress(int percent) { ProgressBar1->setValue(std::clamp(percent, 0, 100)); }
 
-std::string TForm1::BrowseForFolder(const std::string& title, const std::string& startFolder) {
-    // The dialog belongs to the window the user works in (the paths dialog asks
-    // for folders too), the main window only when no window of ours is active.
+QWidget* TForm1::DialogOwner() {
+    // The dialogs belong to the window the user works in (the paths dialog asks
+    // for folders and programs too), the main window only when no window of
+    // ours is active.
     QWidget* owner = QApplication::activeWindow();
-    return FromQ(QFileDialog::getExistingDirectory(owner ? owner : this, ToQ(title), ToQ(startFolder)));
+    return owner ? owner : this;
+}
+
+std::string TForm1::BrowseForFolder(const std::string& title, const std::string& startFolder) {
+    return FromQ(QFileDialog::getExistingDirectory(DialogOwner(), ToQ(title), ToQ(startFolder)));
 }
 
 std::vector<std::string> TForm1::OpenFileDialog(const std::string& title, const std::string& startFolder,
                                                 const std::vector<std::string>& filters, bool multiSelect) {
     QStringList chosen;
     if (multiSelect) {
-        chosen = QFileDialog::getOpenFileNames(this, ToQ(title), ToQ(startFolder), FilterList(filters));
+        chosen = QFileDialog::getOpenFileNames(DialogOwner(), ToQ(title), ToQ(startFolder), FilterList(filters));
     } else {
-        const QString one = QFileDialog::getOpenFileName(this, ToQ(title), ToQ(startFolder), FilterList(filters));
+        const QString one =
+            QFileDialog::getOpenFileName(DialogOwner(), ToQ(title), ToQ(startFolder), FilterList(filters));
         if (!one.isEmpty()) chosen << one;
     }
     std::vector<std::string> paths;
@@ -308,7 +314,7 @@ std::vector<std::string> TForm1::OpenFileDialog(const std::string& title, const 
 
 std::string TForm1::SaveFileDialog(const std::string& title, const std::string& startPath,
                                    const std::vector<std::string>& filters) {
-    return FromQ(QFileDialog::getSaveFileName(this, ToQ(title), ToQ(startPath), FilterList(filters)));
+    return FromQ(QFileDialog::getSaveFileName(DialogOwner(), ToQ(title), ToQ(startPath), FilterList(filters)));
 }
 
 void TForm1::ProcessEvents() { QCoreApplication::processEvents(); }

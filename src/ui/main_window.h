@@ -244,6 +244,9 @@ private:
     void OnClicked(QAbstractButton* button, Handler handler);
     void OnTriggered(QAction* action, Handler handler);
 
+    // The owner of the folder browser and the file dialogs: the active window.
+    QWidget* DialogOwner();
+
     void GridContextMenu(const QPoint& pos);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void GridCurrentCellChanged(int row, int column, int previousRow, int previousColumn);

@@ -662,6 +662,43 @@ TEST_F(MainWindow, TheFolderBrowserBelongsToTheActiveWindow) {
     EXPECT_EQ(owner, &paths);
 }
 
+// The open and save dialogs too belong to the active window: under the main
+// window, a dialog opened from a modal dialog could show behind it.
+TEST_F(MainWindow, TheFileDialogsBelongToTheActiveWindow) {
+    TForm1 w;
+    w.show();
+    QDialog other(&w);
+    other.setWindowTitle("Other");
+    other.show();
+    auto activateOther = [&other] {
+        other.activateWindow();
+        return QTest::qWaitForWindowActive(&other);
+    };
+    std::vector<QWidget*> owners;
+    auto recordOwner = [&owners](QWidget* modal) {
+        owners.push_back(modal->parentWidget());
+        static_cast<QDialog*>(modal)->reject();
+    };
+    ASSERT_TRUE(activateOther());
+    OnModal(recordOwner);
+    EXPECT_TRUE(w.OpenFileDialog("Select Movie(s)", "/", {"All files (*)"}, true).empty());
+    ASSERT_TRUE(activateOther());
+    OnModal(recordOwner);
+    EXPECT_TRUE(w.OpenFileDialog("Select FFmpeg.exe file", "/", {"All files (*)"}, false).empty());
+    ASSERT_TRUE(activateOther());
+    OnModal(recordOwner);
+    EXPECT_EQ(w.SaveFileDialog("Save File List", "/", {"All files (*)"}), "");
+    EXPECT_EQ(owners, (std::vector<QWidget*>{&other, &other, &other}));
+
+    // With no window of ours active, the main window owns them.
+    other.hide();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    OnModal(recordOwner);
+    EXPECT_EQ(w.SaveFileDialog("Save File List", "/", {"All files (*)"}), "");
+    EXPECT_EQ(owners.back(), &w);
+}
+
 TEST_F(MainWindow, ClosingTheWindowEndsTheEventLoop) {
     auto* w = new TForm1;
     w->show();

@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
 
@@ -186,6 +187,30 @@ TEST_F(PathsDialog, ProgramPickerCancelledEmptyOrUncarriableChangesNothing) {
     EXPECT_EQ(window.fileQuestions[0].start, "");  // the picker's own default folder
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_NE(window.boxes[0].text.find("a double quote"), std::string::npos);
+}
+
+// On the real window the program picker opens over the paths dialog, the
+// window it was asked from, not behind it under the main window.
+TEST_F(PathsDialog, ProgramPickerOpensOverThePathsDialog) {
+    TForm1 form;
+    form.show();
+    SetWindow(&form);
+    QWidget* owner = nullptr;
+    pathsRec paths = SomePaths();
+    Run(
+        paths,
+        [&owner](TfrmUpdatePaths& d) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            test::OnModal([&owner](QWidget* picker) {
+                owner = picker->parentWidget();
+                static_cast<QDialog*>(picker)->reject();
+            });
+            d.btnVideo->click();
+        },
+        true);
+    SetWindow(&window);
+    EXPECT_EQ(owner, &shared);
+    EXPECT_EQ(paths.videoEncoderExe, "/tools/enc/quenc");
 }
 
 TEST_F(PathsDialog, SetPathsRefreshesTheOutputAndEncoderFieldsOfTheMainWindow) {
