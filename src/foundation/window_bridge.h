@@ -146,8 +146,8 @@ public:
     }
     // Shows the movie's field flags in the grid and logs them.
     virtual void ShowFieldStatus(int movieSlot) { (void)movieSlot; }
-    // A running analysis of the movie slot, if any, is told to stop; nothing
-    // waits for it.
+    // Every running analysis of the movie slot is told to stop; nothing waits
+    // for them.
     virtual void AbortFieldAnalysis(int movieSlot) { (void)movieSlot; }
 
     // The movie added at `position`: its menu item shows, captioned with the

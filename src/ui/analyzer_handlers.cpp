@@ -44,7 +44,12 @@ void TForm1::StartFieldAnalyses(int first, int last, bool useDatabase) {
 }
 void TForm1::ShowFieldStatus(int movieSlot) { kivo::ShowFieldStatus(movieSlot); }
 void TForm1::AbortFieldAnalysis(int movieSlot) {
-    if (const int s = FindAnalyzerSlot(movieSlot)) AnalyzerSlot(s).params.abort = true;
+    // Every analysis of the slot, not only the first: a movie removed while its
+    // scan ran leaves that scan in its analyzer slot until it ends, and the
+    // next movie in the same movie slot gets a second one; removing that movie
+    // too must stop its own scan, or its verdict would reach the slot's next movie.
+    for (int s = 1; s <= AnalyzerSlotCount; ++s)
+        if (AnalyzerSlot(s).params.movieSlot == movieSlot) AnalyzerSlot(s).params.abort = true;
 }
 
 void TForm1::btnRescanClick() { kivo::btnRescanClick(); }

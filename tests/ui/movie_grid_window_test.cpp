@@ -166,6 +166,32 @@ TEST_F(MovieGridWindow, RemovingAMovieStopsItsAnalysisWhichThenChangesNothing) {
     EXPECT_EQ(form->GridCell(3, 1), "---");
 }
 
+// Two scans in one movie slot: the first of a movie removed at once, the
+// second of the movie that took its slot and was removed as well. Both stop,
+// and the third movie in that slot keeps its own flags.
+TEST_F(MovieGridWindow, RemovingTheNextMovieOfAFreedSlotStopsItsOwnAnalysisToo) {
+    for (const char* name : {"first.avi", "second.avi"}) {
+        const std::string path = (dir.path() / name).string();
+        fs::copy_file(ProgressiveClip(), path);
+        ASSERT_TRUE(AddMovie(path, path, true));
+        ASSERT_EQ(Movies().slots[1].videoPath, path);
+        form->SetGridRow(1);
+        Find<QPushButton>("btnRemove")->click();
+    }
+    // No message has been handled yet: both analyses are still in their slots.
+    ASSERT_EQ(RunningAnalyzers, 2);
+    for (int s = 1; s <= 2; ++s) {
+        EXPECT_EQ(AnalyzerSlot(s).params.movieSlot, 1);
+        EXPECT_TRUE(AnalyzerSlot(s).params.abort) << "analyzer " << s;
+    }
+    Listed("third.avi");
+    Movies().slots[1].info.interlaced = true;  // as the user set it
+    WaitForAnalyses();
+    EXPECT_EQ(form->GridCell(1, 1), "third.avi");
+    EXPECT_EQ(form->GridCell(3, 1), "---");
+    EXPECT_TRUE(Movies().slots[1].info.interlaced);
+}
+
 TEST_F(MovieGridWindow, OnlyListedRowsCanBeSelected) {
     Listed("a.avi");
     Listed("b.avi");
