@@ -250,6 +250,7 @@ private:
     void GridContextMenu(const QPoint& pos);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void GridCurrentCellChanged(int row, int column, int previousRow, int previousColumn);
+    void GridSelectionChanged();
 
     bool gridPopupEnabled_ = true;
     // The width of all the grid's columns, for the window's first size.

@@ -194,6 +194,8 @@ void TForm1::ConnectMovieGrid() {
     connect(g.StringGrid1, &QTableWidget::customContextMenuRequested, this, &TForm1::GridContextMenu);
     connect(g.StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { StringGrid1DblClick(); });
     connect(g.StringGrid1, &QTableWidget::currentCellChanged, this, &TForm1::GridCurrentCellChanged);
+    connect(g.StringGrid1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TForm1::GridSelectionChanged);
     g.StringGrid1->viewport()->setMouseTracking(true);
     g.StringGrid1->viewport()->installEventFilter(this);
 }
@@ -203,6 +205,20 @@ void TForm1::GridCurrentCellChanged(int row, int column, int previousRow, int pr
     if (StringGrid1SelectCell(column, row + 1)) return;
     restoringGridCell_ = true;
     if (previousRow >= 0) movieGrid.StringGrid1->setCurrentCell(previousRow, std::max(previousColumn, 0));
+    restoringGridCell_ = false;
+}
+
+void TForm1::GridSelectionChanged() {
+    // A click or a key on a row that cannot be selected keeps the current row,
+    // but the view highlights that row after the current row was put back: the
+    // highlight returns to the row the list buttons act on.
+    if (restoringGridCell_) return;
+    QTableWidget* grid = movieGrid.StringGrid1;
+    const int current = grid->currentRow();
+    const QModelIndexList rows = grid->selectionModel()->selectedRows();
+    if (current < 0 || (rows.size() == 1 && rows.front().row() == current)) return;
+    restoringGridCell_ = true;
+    grid->selectRow(current);
     restoringGridCell_ = false;
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -200,10 +202,37 @@ TEST_F(MovieGridWindow, OnlyListedRowsCanBeSelected) {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                           grid->visualRect(grid->model()->index(row - 1, 1)).center());
     };
+    // The highlighted row is the row the buttons act on.
+    auto highlighted = [&] {
+        std::vector<int> rows;
+        for (const QModelIndex& index : grid->selectionModel()->selectedRows()) rows.push_back(index.row() + 1);
+        return rows;
+    };
     clickRow(2);
     EXPECT_EQ(form->GridRow(), 2);
+    EXPECT_EQ(highlighted(), std::vector<int>{2});
     clickRow(4);
     EXPECT_EQ(form->GridRow(), 2);
+    EXPECT_EQ(highlighted(), std::vector<int>{2});
+    // Neither the keys nor a drag reach an empty row.
+    grid->setFocus();
+    QTest::keyClick(grid->viewport(), Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(form->GridRow(), 2);
+    EXPECT_EQ(highlighted(), std::vector<int>{2});
+    const QPoint from = grid->visualRect(grid->model()->index(1, 1)).center();
+    const QPoint to = grid->visualRect(grid->model()->index(5, 1)).center();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(to), grid->viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &drag);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(form->GridRow(), 2);
+    EXPECT_EQ(highlighted(), std::vector<int>{2});
+    // A listed row is still reached by the keys.
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(form->GridRow(), 1);
+    EXPECT_EQ(highlighted(), std::vector<int>{1});
 }
 
 TEST_F(MovieGridWindow, HintShowsTheShortPropertiesOfTheRowUnderThePointer) {
