@@ -1,6 +1,7 @@
 // KIVOsubs: reading SRT files.
 #include "subtitles/srt_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -12,21 +13,52 @@ namespace {
 
 bool IsBlankLine(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
 
+// The two times of a time line, at their fixed columns; false when the line
+// is no time line.
+bool ParseTimeLine(const std::string& line, srtTime& start, srtTime& end) {
+    if (line.find(" --> ") == std::string::npos) return false;
+    if (!ParseSrtTime(line.substr(0, 12), start)) return false;
+    return line.size() >= 17 && ParseSrtTime(line.substr(17, 12), end);
+}
+
+// The lines `ahead` on are a number line and a time line: an entry begins there.
+bool EntryBeginsAt(const SrtFile& file, size_t ahead) {
+    const std::string& number = file.PeekLine(ahead);
+    srtTime start, end;
+    return !number.empty() && !HasNonDigit(number) && ParseTimeLine(file.PeekLine(ahead + 1), start, end);
+}
+
 }  // namespace
 
 SrtFile::SrtFile(const std::string& bytes) {
     std::string_view text(bytes);
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     utf8_ = IsValidUtf8(text);
-    lines_ = SplitLines(std::string(text));
+    std::string lines(text);
+    // A file of CR line ends alone (old Mac editors) holds no LF at all.
+    if (lines.find('\n') == std::string::npos) std::replace(lines.begin(), lines.end(), '\r', '\n');
+    lines_ = SplitLines(lines);
+    // A file converted to CR LF twice ends its lines in CR CR LF.
+    for (std::string& line : lines_)
+        while (!line.empty() && line.back() == '\r') line.pop_back();
     // Editors leave empty and blank lines after the last entry; they end the
-    // file. Without a line of text before them they are all the file has.
+    // file as one empty line does, after the last text or after a time line
+    // whose entry has none. Without a line of text before them they are all
+    // the file has.
     size_t last = lines_.size();
     while (last > 0 && IsBlankLine(lines_[last - 1])) --last;
-    if (last > 0) lines_.resize(last);
+    if (last > 0 && last < lines_.size()) {
+        lines_.resize(last + 1);
+        lines_.back().clear();
+    }
 }
 
 std::string SrtFile::ReadLine() { return Eof() ? std::string() : lines_[next_++]; }
+
+const std::string& SrtFile::PeekLine(size_t ahead) const {
+    static const std::string none;
+    return next_ + ahead < lines_.size() ? lines_[next_ + ahead] : none;
+}
 
 bool ParseSrtTime(const std::string& text, srtTime& time) {
     if (text.size() < 12) return false;
@@ -70,9 +102,7 @@ bool ReadSrtEntry(SrtFile& file, srtRecord& entry, int32_t& counter, srtTime pre
     entry.number = ++counter;
 
     const std::string times = file.ReadLine();
-    if (file.Eof() || times.find(" --> ") == std::string::npos) return false;
-    if (!ParseSrtTime(times.substr(0, 12), entry.startTime)) return false;
-    if (times.size() < 17 || !ParseSrtTime(times.substr(17, 12), entry.endTime)) return false;
+    if (file.Eof() || !ParseTimeLine(times, entry.startTime, entry.endTime)) return false;
 
     if (TimeToMs(entry.startTime) < TimeToMs(previousEnd))
         MsToTime(entry.startTime, TimeToMs(previousEnd) + 100);
@@ -81,6 +111,13 @@ bool ReadSrtEntry(SrtFile& file, srtRecord& entry, int32_t& counter, srtTime pre
 
     entry.text.clear();
     do {
+        // A missing empty line between two entries: the next one's number
+        // and times are no text of this one.
+        if (EntryBeginsAt(file, 0)) break;
+        if (IsBlankLine(file.PeekLine(0)) && EntryBeginsAt(file, 1)) {
+            file.ReadLine();
+            break;
+        }
         line = file.ReadLine();
         if (line.empty()) break;
         if (!entry.text.empty()) entry.text += '|';
