@@ -228,8 +228,10 @@ bool WriteSpuEntry(SubsTextFile& file, const srtRecord& entry, const TSubDef& jo
     return true;
 }
 
-int32_t ProcessSubtitles(TSubDef& job) {
-    SetSubsCancelled(false);
+namespace {
+
+// The job from its files on, the cancel request already cleared.
+int32_t RunSubtitleJob(TSubDef& job) {
     int32_t counter = 0;
     const char* suffix = job.mode == 0 ? ".srt" : job.mode == 1 ? ".stl" : ".XML";
     SrtFile input;
@@ -277,6 +279,20 @@ int32_t ProcessSubtitles(TSubDef& job) {
     return counter;
 }
 
+}  // namespace
+
+int32_t ProcessSubtitles(TSubDef& job) {
+    SetSubsCancelled(false);
+    return RunSubtitleJob(job);
+}
+
+void StopSubtitleRendering() {
+    TSubDef& job = SubtitleJob();
+    if (!job.threadHandle) return;
+    if (!job.threadHandle->Finished()) CancelSubtitles();
+    job.threadHandle->Wait();
+}
+
 Colour SubsBackColor(Colour fontColor) {
     constexpr Colour red = 0x0000FF, blue = 0xFF0000;
     return NearestVgaIndex(qRgb(int(RedOf(fontColor)), int(GreenOf(fontColor)), int(BlueOf(fontColor)))) ==
@@ -292,6 +308,12 @@ Colour SubsOutlineColor(Colour fontColor) {
 }
 
 std::shared_ptr<SubsThread> SubsThread::Start(TSubDef& job) {
+    // One thread a job: two would write the same files and scale the same
+    // font's size, leaving it at the rendering size.
+    if (job.threadHandle) job.threadHandle->Wait();
+    // Cleared before the thread runs, not by it: a cancel asked for as soon
+    // as the thread has started would otherwise be undone by the thread.
+    SetSubsCancelled(false);
     std::shared_ptr<SubsThread> handle(new SubsThread);
     std::promise<uint32_t> id;
     std::future<uint32_t> started = id.get_future();
@@ -300,7 +322,7 @@ std::shared_ptr<SubsThread> SubsThread::Start(TSubDef& job) {
         id.set_value(static_cast<uint32_t>(::syscall(SYS_gettid)));
         int32_t result;
         try {
-            result = ProcessSubtitles(job);
+            result = RunSubtitleJob(job);
         } catch (...) {
             SetSubsError("Error rendering subtitles");
             result = -1;

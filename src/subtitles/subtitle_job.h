@@ -32,6 +32,10 @@ void GetSubsError(std::string& text);
 std::string GetSubsError();
 // Asks the rendering job to stop before its next entry.
 void CancelSubtitles();
+// Stops the rendering thread of the main window's job and waits for its
+// end; at once when none runs. The program calls it before it ends: the
+// thread draws with the application's fonts, which go with it.
+void StopSubtitleRendering();
 void SetSubsCancelled(bool flag);
 bool IsSubsCancelled();
 
@@ -61,7 +65,8 @@ Colour SubsOutlineColor(Colour fontColor);
 class SubsThread {
 public:
     // Runs ProcessSubtitles(job) on a thread of its own and sets the job's
-    // threadId and threadHandle. The job must outlive the thread.
+    // threadId and threadHandle. The job must outlive the thread. A thread
+    // the job still has running is waited for first.
     static std::shared_ptr<SubsThread> Start(TSubDef& job);
     ~SubsThread();
     SubsThread(const SubsThread&) = delete;

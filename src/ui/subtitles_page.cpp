@@ -1,4 +1,5 @@
 // The main window's "Subtitles" page: mode, HQ renderer, margin and font.
+#include <QCoreApplication>
 #include <QPushButton>
 
 #include "foundation/colour_values.h"
@@ -68,6 +69,11 @@ void TForm1::ConnectSubtitlesPage() {
     OnToggled(c.chkHQSubs, &TForm1::chkHQSubsClick);
     OnSelected(c.RadioSubsTypeItems, &TForm1::RadioSubsTypeClick);
     OnClicked(c.btnFont, &TForm1::btnFontClick);
+    // A rendering thread still at work when the program ends (its window
+    // closed during a run) stops after its entry, before the fonts it draws
+    // with go with the application.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [] { StopSubtitleRendering(); });
 }
 
 void TForm1::ShowFontLabel(QLabel* label) {

@@ -239,6 +239,38 @@ TEST_F(RenderingJob, TheThreadsExitCodeIsTheJobsResult) {
     EXPECT_EQ(SubsThread::Start(job)->Wait(), 12);
 }
 
+TEST_F(RenderingJob, ACancelAskedForAsSoonAsTheThreadStartsIsNotLost) {
+    // Long enough that the job cannot end before the cancel; the thread may
+    // render an entry or two before it sees the request.
+    test::WriteFile(in.file("Movie.srt"), Srt(400));
+    TSubDef job = Job();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::shared_ptr<SubsThread> thread = SubsThread::Start(job);
+        CancelSubtitles();
+        ASSERT_EQ(thread->Wait(), 0) << "attempt " << attempt;
+        EXPECT_EQ(GetSubsError(), "Subtitles Rendering Cancelled!");
+    }
+}
+
+TEST_F(RenderingJob, AJobStartedAgainWhileItRendersRunsAfterIt) {
+    // Two threads on one job would write the same files and scale the same
+    // font, leaving it at the rendering size.
+    test::WriteFile(in.file("Movie.srt"), Srt(40));
+    TSubDef job = Job();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::shared_ptr<SubsThread> first = SubsThread::Start(job);
+        std::shared_ptr<SubsThread> second = SubsThread::Start(job);
+        EXPECT_TRUE(first->Finished()) << attempt;
+        EXPECT_EQ(first->Wait(), 40);
+        EXPECT_EQ(second->Wait(), 40);
+        EXPECT_EQ(job.threadHandle, second);
+        EXPECT_EQ(job.font.size, 32) << attempt;
+        const std::string xml = test::ReadFile(out.file("Movie.XML"));
+        EXPECT_TRUE(xml.starts_with("<subpictures>\r\n   <stream>\r\n\t<spu ")) << attempt;
+        EXPECT_EQ(xml.find("<subpictures>", 1), std::string::npos) << attempt;
+    }
+}
+
 TEST(RenderingColours, BackgroundAndOutlineStayApartFromTheLetters) {
     struct Case {
         Colour font, back, outline;

@@ -17,6 +17,8 @@
 
 #include "jobs/settings_records.h"
 #include "subtitles/subtitle_job.h"
+#include "support/fixtures.h"
+#include "support/hq_subtitle_job.h"
 #include "ui/main_window.h"
 #include "ui/masked_edit.h"
 #include "widgets/font_dialog.h"
@@ -136,6 +138,25 @@ TEST_F(SubtitlesPage, TheFontButtonTakesTheDialogsChoiceOnlyOnOk) {
     EXPECT_EQ(SubtitleJob().font.charset, 161);
     EXPECT_EQ(c().lblFont->text(), "Font: Arial, 40, Bold, Greek, Spacing = 2, Outlines = 3");
     SubtitleJob().font = SubtitleFont{};
+}
+
+TEST_F(SubtitlesPage, TheProgramsEndStopsARenderingThreadAfterItsEntry) {
+    // The window closed during a run: the thread must not draw on once the
+    // application and its fonts are gone.
+    test::TempDir in, out;
+    std::string srt;
+    for (int i = 1; i <= 3000; ++i)
+        srt += std::to_string(i) + "\n00:00:01,000 --> 00:00:02,000\nEntry " + std::to_string(i) + "\n\n";
+    test::WriteFile(in.file("Movie.srt"), srt);
+    TSubDef& job = SubtitleJob();
+    job = test::HqJob(in.file("Movie.avi"), out.path().string() + "/");
+    const std::shared_ptr<SubsThread> thread = SubsThread::Start(job);
+    QTimer::singleShot(0, [] { QApplication::quit(); });
+    QApplication::exec();
+    EXPECT_TRUE(thread->Finished());
+    EXPECT_EQ(thread->Wait(), 0);
+    EXPECT_EQ(GetSubsError(), "Subtitles Rendering Cancelled!");
+    job = TSubDef{};
 }
 
 }  // namespace
