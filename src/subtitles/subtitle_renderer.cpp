@@ -175,7 +175,7 @@ int RenderSubtitle(TSubPicture& picture, const QString& text, int32_t width, int
     const int32_t top = block > height ? 0 : height - block - bottomMargin;
     DrawLines(picture, top, spacing, text, antialias);
     const uint32_t backPixel = SwapRedBlue(picture.brush);
-    const bool everywhere = SwapRedBlue(picture.fontColor) == backPixel;
+    bool everywhere = SwapRedBlue(picture.fontColor) == backPixel;
     const InkBox ink = everywhere ? InkBox{0, height - 1, 0, width - 1} : FindInk(picture.image, backPixel);
     // Each outline ring lies one pixel further out than the one before.
     const int rings = std::max(outlineWidth, 0);
@@ -183,26 +183,27 @@ int RenderSubtitle(TSubPicture& picture, const QString& text, int32_t width, int
                                          : QRect(QPoint(std::max(0, ink.left - rings), std::max(0, ink.top - rings)),
                                                  QPoint(std::min(width - 1, ink.right + rings),
                                                         std::min(height - 1, ink.bottom + rings)));
-    picture.dirtyKnown = !everywhere;
 
-    if (outlineWidth > 0) {
-        // A pass changes only pixels next to the ring before it, so each pass
-        // sweeps the box around the letters, one pixel wider than the pass
-        // before; the result is that of passes over the whole picture. A
-        // text colour equal to the background grows from every background
-        // pixel: then the passes take the whole picture.
-        Colour from = picture.fontColor, fresh = outlineColor;
-        for (int32_t pass = 1; pass <= outlineWidth && ink.top <= ink.bottom; ++pass) {
-            if (pass > 1) {
-                from = fresh;
-                fresh = MakeColor(RedOf(from) + 1, GreenOf(from) + 1, BlueOf(from) + 1);
-            }
-            const int grown = everywhere ? width + height : pass;
-            GrowOutlineSpan(picture.image, std::max(0, ink.top - grown), std::min(height - 1, ink.bottom + grown),
-                            std::max(0, ink.left - grown), std::min(width - 2, ink.right + grown - 1),
-                            SwapRedBlue(from), backPixel, 0xFF000000u | SwapRedBlue(fresh));
+    // A pass changes only pixels next to the ring before it, so each pass
+    // sweeps the box around the letters, one pixel wider than the pass
+    // before; the result is that of passes over the whole picture. A pass
+    // that grows from the background, or into its own colour, spreads
+    // beyond any ring: then it and the passes after it take the whole
+    // picture.
+    Colour from = picture.fontColor, fresh = outlineColor;
+    for (int32_t pass = 1; pass <= outlineWidth; ++pass) {
+        if (pass > 1) {
+            from = fresh;
+            fresh = MakeColor(RedOf(from) + 1, GreenOf(from) + 1, BlueOf(from) + 1);
         }
+        if (SwapRedBlue(from) == backPixel || SwapRedBlue(fresh) == SwapRedBlue(from)) everywhere = true;
+        if (!everywhere && ink.top > ink.bottom) break;  // nothing to grow from
+        const int grown = everywhere ? width + height : pass;
+        GrowOutlineSpan(picture.image, std::max(0, ink.top - grown), std::min(height - 1, ink.bottom + grown),
+                        std::max(0, ink.left - grown), std::min(width - 2, ink.right + grown - 1),
+                        SwapRedBlue(from), backPixel, 0xFF000000u | SwapRedBlue(fresh));
     }
+    picture.dirtyKnown = !everywhere;
     return 0;
 }
 

@@ -214,20 +214,39 @@ TEST(RenderSubtitle, OutlineRingsAndTheColoursLeftAfterTheReduction) {
 
 TEST(RenderSubtitle, OutlinePassesAsOverTheWholePicture) {
     // The renderer sweeps only around the letters; the rings must be those
-    // of passes over the whole picture, edges of the picture included.
+    // of passes over the whole picture, edges of the picture included, also
+    // for colours whose rings spread past the letters' box (an outline in
+    // the letters' own colour floods, one in the background's colour grows
+    // from the whole background in the next pass).
     struct Case {
         const char* text;
         int width, height, margin;
-    } cases[] = {{"Outlined|<i>Text</i>", 720, 576, 35}, {"Cut off at the edges of the picture", 90, 30, -10}};
+        Colour font, outline;
+    } cases[] = {
+        {"Outlined|<i>Text</i>", 720, 576, 35, White, Black},
+        {"Cut off at the edges of the picture", 90, 30, -10, White, Black},
+        {"Ab", 200, 60, 5, White, White},
+        {"Ab", 200, 60, 5, White, Red},
+        {"Ab", 200, 60, 5, Red, Black},
+    };
     for (const Case& c : cases) {
+        SubtitleFont font = Arial20;
+        font.color = c.font;
         TSubPicture swept, whole;
-        RenderSubtitle(swept, c.text, c.width, c.height, c.margin, Arial20, Black, Red, false, 3, 2);
-        RenderSubtitle(whole, c.text, c.width, c.height, c.margin, Arial20, Black, Red, false, 0, 2);
+        RenderSubtitle(swept, c.text, c.width, c.height, c.margin, font, c.outline, Red, false, 3, 2);
+        RenderSubtitle(whole, c.text, c.width, c.height, c.margin, font, c.outline, Red, false, 0, 2);
         const OutlineRect all{0, 0, c.width - 1, c.height - 1};
-        GrowOutline(whole.image, all, White, Red, Black);
-        GrowOutline(whole.image, all, Black, Red, 0x010101);
-        GrowOutline(whole.image, all, 0x010101, Red, 0x020202);
-        EXPECT_EQ(swept.image, whole.image) << c.text;
+        Colour from = c.font, fresh = c.outline;
+        for (int pass = 1; pass <= 3; ++pass) {
+            if (pass > 1) from = fresh, fresh = MakeColor(RedOf(from) + 1, GreenOf(from) + 1, BlueOf(from) + 1);
+            GrowOutline(whole.image, all, from, Red, fresh);
+        }
+        EXPECT_EQ(swept.image, whole.image) << c.text << " font " << std::hex << c.font << " outline " << c.outline;
+        // The next entry on the same picture starts from a plain background.
+        TSubPicture fresh1;
+        RenderSubtitle(swept, "x", c.width, c.height, c.margin, Arial20, Black, Red, false, 1, 2);
+        RenderSubtitle(fresh1, "x", c.width, c.height, c.margin, Arial20, Black, Red, false, 1, 2);
+        EXPECT_EQ(swept.image, fresh1.image) << c.text;
     }
 }
 
