@@ -43,14 +43,35 @@ QImage BlankPicture(int width, int height, Qt::GlobalColor colour) {
     return image;
 }
 
-// `source` at the top-left of a white picture of the given size.
+// `source` at the top-left of a white picture of the given size. Only the
+// part that shows is converted, so a huge picture costs no second copy.
 QImage FitPicture(const QImage& source, int width, int height) {
     QImage fitted = BlankPicture(width, height, Qt::white);
     QPainter painter(&fitted);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, source.convertToFormat(QImage::Format_RGB32));
+    const QImage shown = source.copy(QRect(0, 0, width, height) & source.rect());
+    painter.drawImage(0, 0, shown.convertToFormat(QImage::Format_RGB32));
     return fitted;
 }
+
+// The image library refuses by default to decode a picture of more than a
+// few thousand pixels square; this holds the largest bitmap it can read
+// (16384 x 16384), so a background of any size loads and is cut.
+constexpr int LargestBackgroundMB = 1024;
+
+// Raises the image library's decoding limit while it lives.
+class BackgroundAllocationLimit {
+public:
+    BackgroundAllocationLimit() : saved_(QImageReader::allocationLimit()) {
+        if (saved_ != 0 && saved_ < LargestBackgroundMB) QImageReader::setAllocationLimit(LargestBackgroundMB);
+    }
+    ~BackgroundAllocationLimit() { QImageReader::setAllocationLimit(saved_); }
+    BackgroundAllocationLimit(const BackgroundAllocationLimit&) = delete;
+    BackgroundAllocationLimit& operator=(const BackgroundAllocationLimit&) = delete;
+
+private:
+    int saved_;
+};
 
 }  // namespace
 
@@ -132,7 +153,11 @@ void SetPictureHeight(MenuPictureArea& picture, int height) {
 
 void LoadBackground(MenuPictureArea& picture, const std::string& fileName) {
     QImageReader reader(ToQString(fileName));
-    const QImage loaded = reader.read();
+    QImage loaded;
+    {
+        const BackgroundAllocationLimit limit;
+        loaded = reader.read();
+    }
     if (loaded.isNull())
         throw MenuPictureError("Cannot load the picture \"" + fileName + "\": " +
                                reader.errorString().toStdString());

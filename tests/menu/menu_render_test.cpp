@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <filesystem>
+#include <fstream>
 
 #include "foundation/vga_palette.h"
 #include "menu/menu_labels.h"
@@ -236,6 +237,46 @@ TEST_F(MenuRender, BackgroundKeepsItsTopLeftCutOrExtendedWithWhite) {
     EXPECT_EQ(page.size(), QSize(720, 576));
     EXPECT_GT(qGreen(page.pixel(715, 570)), 200);
     EXPECT_LT(qRed(page.pixel(715, 570)), 40);
+}
+
+// A 24-bit bitmap of width x height whose top rows are blue on their left
+// 100 columns and red beyond, black below: the header and those rows only,
+// the rest of the file left sparse.
+std::string SparseBitmap(const std::string& path, int width, int height, int colouredRows) {
+    const std::uint32_t rowBytes = static_cast<std::uint32_t>(width) * 3;  // a multiple of 4 for the sizes used
+    const std::uint64_t fileSize = 54 + std::uint64_t{rowBytes} * static_cast<std::uint64_t>(height);
+    std::string header(54, '\0');
+    auto put = [&header](std::size_t at, std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) header[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+    };
+    header[0] = 'B';
+    header[1] = 'M';
+    put(2, fileSize, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint64_t>(width), 4);
+    put(22, static_cast<std::uint64_t>(height), 4);  // bottom-up: the top row is the last in the file
+    put(26, 1, 2);
+    put(28, 24, 2);
+    std::string row(rowBytes, '\0');
+    for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x) * 3 + (x < 100 ? 0 : 2)] = '\xFF';  // B G R
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << header;
+    file.seekp(static_cast<std::streamoff>(fileSize - std::uint64_t{rowBytes} * static_cast<std::uint64_t>(colouredRows)));
+    for (int r = 0; r < colouredRows; ++r) file << row;
+    return path;
+}
+
+TEST_F(MenuRender, HugeBackgroundIsCutToItsTopLeft) {
+    // 9000 x 8000 pixels: beyond what the image library decodes by default.
+    layout.background = SparseBitmap(dir.file("huge.bmp"), 9000, 8000, 10);
+    RenderMenu(layout, Jpg());
+    const QImage& bitmap = MenuEditor().picture.bitmap;
+    EXPECT_EQ(bitmap.size(), QSize(720, 576));
+    EXPECT_EQ(bitmap.pixel(50, 5), qRgb(0, 0, 255));
+    EXPECT_EQ(bitmap.pixel(719, 9), qRgb(255, 0, 0));
+    EXPECT_EQ(bitmap.pixel(50, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(bitmap.pixel(719, 575), qRgb(0, 0, 0));
 }
 
 TEST_F(MenuRender, BackgroundThatCannotBeLoadedFailsBeforeAnythingIsWritten) {
