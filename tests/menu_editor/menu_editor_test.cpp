@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <functional>
 #include <optional>
@@ -249,6 +251,32 @@ TEST_F(MenuEditorWindowTest, DoubleClickOpensTheFontDialogOnly) {
     });
     EXPECT_EQ(layout.titleFont.name, "Courier");
     EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(MenuEditorWindowTest, ClickAfterTheFontDialogAsksForTheCaption) {
+    // A real modal font dialog, open while the button of the double click is
+    // still down: its release reaches the dialog, never the label.
+    QPoint at;
+    MenuDialogs().pickFont = [this, &at](QWidget* parent, TKvFont&) {
+        ++fontDialogs;
+        QDialog dialog(parent);
+        QTimer::singleShot(50, &dialog, [&dialog, &at] {
+            QTest::mouseRelease(MenuEditorWindow()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+            dialog.reject();
+        });
+        dialog.exec();
+        return false;
+    };
+    WithEditor([this, &at](TfrmKvMenu& w) {
+        at = w.LabelView(1)->geometry().topLeft() + QPoint(3, 3);
+        QTest::mouseDClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(400);
+        EXPECT_TRUE(prompts.empty());
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        for (int i = 0; i < 100 && prompts.empty(); ++i) QTest::qWait(20);
+        EXPECT_EQ(prompts.size(), 1u);
+    });
+    EXPECT_EQ(fontDialogs, 1);
 }
 
 TEST_F(MenuEditorWindowTest, TemplatesPlaceAllLabelsAndShrinkTheItems) {

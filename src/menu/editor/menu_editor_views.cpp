@@ -32,7 +32,11 @@ void MenuLabelView::paintEvent(QPaintEvent*) {
 }
 
 void MenuLabelView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) pressed_ = true;
+    if (event->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    // A fresh press starts a click of its own, also when the release of a
+    // double click went to the font dialog it opened.
+    doublePress_ = false;
 }
 
 void MenuLabelView::mouseReleaseEvent(QMouseEvent* event) {
