@@ -135,6 +135,37 @@ TEST_F(AuthoringTools, PalMenuWithAButtonPerMovie) {
     EXPECT_TRUE(fs::exists(out + "AUTHOR/VIDEO_TS/VTS_03_1.VOB"));
 }
 
+TEST_F(AuthoringTools, TenMoviesWithChaptersAndMenuAuthorWithoutWarnings) {
+    VideoSettings().palOutput = true;
+    InitMenuLayout(layout, true);
+    // No name holds an error word of the runner ("Jerry" would, through "ERR").
+    const char* names[] = {"alpha", "Tom & Jim's", "a<b>c", "Fr\xC3\xA8re Jacques", "with  two blanks",
+                           "six",   "seven",       "eight", "nine",
+                           "The Extraordinary Adventures of a Very Long Movie Name Indeed"};
+    for (const char* name : names) Movie(name, false);
+    // Three minutes each on paper: chapters at 1 and 2 minutes.
+    for (int k = 1; k <= 10; ++k) Movies().slots[static_cast<std::size_t>(k)].info.durationMs = 180000;
+    MakeMenu();
+    // The last caption runs past the picture's right edge: its button ends there.
+    EXPECT_GT(Rectangle(10)[2], 720);
+    const auto buttons = ButtonsOfMenuStream();
+    ASSERT_EQ(buttons.size(), 10u);
+    for (int k = 1; k <= 10; ++k) {
+        std::array<int, 4> inside = Rectangle(k);
+        inside[2] = std::min(inside[2], 720);
+        EXPECT_EQ(buttons[static_cast<std::size_t>(k - 1)], inside) << k;
+    }
+
+    std::string xml;
+    WriteDvdAuthorXml(out, false, false, true, xml);
+    EXPECT_NE(test::ReadFile(xml).find("chapters=\"00:00:00.00,00:01:00.00,00:02:00.00\""), std::string::npos);
+    std::string output;
+    EXPECT_EQ(test::RunProgram({"dvdauthor", "-x", xml}, &output), 0) << output;
+    EXPECT_FALSE(HasErrorWords(output)) << output;
+    EXPECT_EQ(Upper(output).find("WARN"), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(out + "AUTHOR/VIDEO_TS/VTS_10_1.VOB")) << output;
+}
+
 TEST_F(AuthoringTools, NtscJoinedMenuFromAPalLayoutHasOneButtonInsideThePicture) {
     // The layout was made for PAL; the run is NTSC and joined.
     VideoSettings().palOutput = false;
