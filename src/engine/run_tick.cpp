@@ -5,6 +5,7 @@
 #include "foundation/log.h"
 #include "foundation/window_bridge.h"
 #include "jobs/program_state.h"
+#include "platform/paths.h"
 
 #include <array>
 #include <cctype>
@@ -37,7 +38,22 @@ long ReadDigits(const std::string& s, std::size_t& p) {
 TExecute* ProcessRunner() { return State().processRunner.get(); }
 void SetProcessRunner(std::unique_ptr<TExecute> runner) { State().processRunner = std::move(runner); }
 
+std::vector<std::string> OwnConsolePaths(const MovieList& movies, const pathsRec& paths,
+                                         const std::string& programFolder) {
+    std::vector<std::string> own = {paths.outputFolder, programFolder};
+    for (int slot = 1; slot <= MaxMovies; ++slot) {
+        const aviData& movie = movies.slots[static_cast<size_t>(slot)];
+        if (movie.listPos == 0) continue;
+        own.push_back(movie.videoPath);
+        own.push_back(movie.audioPath);
+        // Every work file of the movie begins so.
+        own.push_back(WorkFileName(paths.outputFolder, movie.videoPath, ""));
+    }
+    return own;
+}
+
 void BeginRun() {
+    SetOwnConsolePaths(OwnConsolePaths(Movies(), PathSettings(), ProgramFolder()));
     encodeRec& encoding = Encoding();
     encoding.errorCount = 0;
     encoding.startTime = std::chrono::system_clock::now();

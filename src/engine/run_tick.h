@@ -6,12 +6,15 @@
 // stage bodies are put into the table (SetStageBody) by InstallStageBodies
 // (engine/stage_bodies.h), which the program's start calls once.
 #include "foundation/process_runner.h"
+#include "jobs/movie_list.h"
 #include "jobs/run_record.h"
+#include "jobs/settings_records.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kivo {
 
@@ -21,8 +24,13 @@ namespace kivo {
 TExecute* ProcessRunner();
 void SetProcessRunner(std::unique_ptr<TExecute> runner);
 
-// The start: error count 0, start time, active, the timer on. Stage and
-// slot stay 0, so the first tick takes the movie at list position 1.
+// The paths a run's tools echo as they work (the output folder, the program
+// folder, every listed movie and audio file, each movie's work-file stem),
+// whose text the console's error search skips.
+std::vector<std::string> OwnConsolePaths(const MovieList& movies, const pathsRec& paths,
+                                         const std::string& programFolder);
+// The start: the run's own console paths, error count 0, start time,
+// active, the timer on. Stage and slot stay 0, so the first tick takes the movie at list position 1.
 void BeginRun();
 // The end of a run (esFinish) or its cancel: the timer off, stage and slot
 // 0, no longer active.

@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <cstdio>
+#include <vector>
 
 namespace kivo {
 
@@ -84,24 +86,65 @@ bool ReadConsoleTail(std::string& text, int rows) {
     return true;
 }
 
+namespace {
+
+std::mutex ownTextsLock;
+std::vector<std::string> ownTexts;
+
+// The text with every character of an own path turned into a blank, CR and
+// LF kept, so that offsets stay those of the text. The console wraps a long
+// line at its width, so a path is also found across the row breaks.
+std::string WithoutOwnPaths(const std::string& text) {
+    std::vector<std::string> paths;
+    {
+        std::lock_guard lock(ownTextsLock);
+        paths = ownTexts;
+    }
+    if (paths.empty()) return text;
+    std::string flat;
+    std::vector<std::size_t> where;  // offset in `text` of each character of `flat`
+    flat.reserve(text.size());
+    where.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') continue;
+        flat += text[i];
+        where.push_back(i);
+    }
+    std::string scan = text;
+    for (const auto& path : paths) {
+        for (std::size_t at = flat.find(path); at != std::string::npos; at = flat.find(path, at + 1))
+            for (std::size_t k = at; k < at + path.size(); ++k) scan[where[k]] = ' ';
+    }
+    return scan;
+}
+
+}  // namespace
+
+void SetOwnConsolePaths(std::vector<std::string> paths) {
+    // A short text would blank tools' own words; only paths are the run's own.
+    std::erase_if(paths, [](const std::string& p) { return p.size() < 2 || p.find(PathDelim) == std::string::npos; });
+    std::lock_guard lock(ownTextsLock);
+    ownTexts = std::move(paths);
+}
+
 void FindErrorLines(const std::string& text, std::string& errorText) {
     static const char* const words[] = {"ERR",       "UNABLE",  "COULD NOT", "CANNOT FIND",
                                         "NOT FOUND", "UNKNOWN", "ABORT",     "UNRECOGNIZED"};
     errorText.clear();
-    std::string rest = text;
+    const std::string scan = WithoutOwnPaths(text);
+    std::size_t start = 0;
     for (;;) {
-        const auto cr = rest.find('\r');
+        const auto cr = scan.find('\r', start);
         if (cr == std::string::npos) return;
-        const std::size_t cut = std::min(rest.size(), cr + 2);
-        const std::string line = rest.substr(0, cut);
-        rest = rest.substr(cut);
-        const std::string upper = UpperCase(line);
+        const std::size_t cut = std::min(scan.size(), cr + 2);
+        const std::string upper = UpperCase(scan.substr(start, cut - start));
         for (const char* w : words) {
             if (upper.find(w) != std::string::npos) {
-                errorText = line + rest;
+                errorText = text.substr(start);
                 return;
             }
         }
+        start = cut;
     }
 }
 

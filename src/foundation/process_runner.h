@@ -12,6 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 #include <thread>
 
 namespace kivo {
@@ -107,7 +108,14 @@ WindowHandle FindTopWindow(const std::string& caption, bool exact);
 void HideConsoleWindow(WindowHandle window);
 WindowHandle GetConsoleWindowHandle();
 bool ReadConsoleTail(std::string& text, int rows);
+// The error lines of a tool's console text: from the first line (ended by a
+// CR) that holds an error word on. Error words inside the paths set by
+// SetOwnConsolePaths (the run's folders and movies, echoed by the tools as
+// they work) do not count: a movie named "Tom & Jerry" is no error.
 void FindErrorLines(const std::string& text, std::string& errorText);
+// The paths whose text is never read for error words (texts without a
+// folder separator are ignored: they could hide a tool's own words).
+void SetOwnConsolePaths(std::vector<std::string> paths);
 void ProgramNameOf(const std::string& executable, const std::string& commandline, std::string& name);
 bool MinimizeWindowByCaption(const std::string& caption, bool exact);
 void DismissApplicationError();

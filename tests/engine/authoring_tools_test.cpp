@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "engine/authoring_files.h"
+#include "engine/run_tick.h"
 #include "jobs/movie_list.h"
 #include "jobs/settings_records.h"
 #include "menu/menu_layout.h"
@@ -27,12 +28,20 @@ std::string Upper(std::string text) {
     return text;
 }
 
-// What the process runner would count as a failed tool.
+// What the process runner would count as a failed tool: its own error search
+// over the output as the console shows it (rows ended by CR LF), with the
+// run's own paths set as a run's start sets them.
 bool HasErrorWords(const std::string& output) {
-    const std::string upper = Upper(output);
-    for (const char* word : {"ERR", "UNABLE", "COULD NOT", "CANNOT FIND", "NOT FOUND", "UNKNOWN", "ABORT"})
-        if (upper.find(word) != std::string::npos) return true;
-    return false;
+    SetOwnConsolePaths(OwnConsolePaths(Movies(), PathSettings(), ProgramFolder()));
+    std::string console;
+    for (char c : output) {
+        if (c == '\n') console += '\r';
+        console += c;
+    }
+    std::string errorText;
+    FindErrorLines(console + "\r\n", errorText);
+    SetOwnConsolePaths({});
+    return !errorText.empty();
 }
 
 std::string Clip(bool pal, bool wide) {
@@ -138,9 +147,10 @@ TEST_F(AuthoringTools, PalMenuWithAButtonPerMovie) {
 TEST_F(AuthoringTools, TenMoviesWithChaptersAndMenuAuthorWithoutWarnings) {
     VideoSettings().palOutput = true;
     InitMenuLayout(layout, true);
-    // No name holds an error word of the runner ("Jerry" would, through "ERR").
-    const char* names[] = {"alpha", "Tom & Jim's", "a<b>c", "Fr\xC3\xA8re Jacques", "with  two blanks",
-                           "six",   "seven",       "eight", "nine",
+    // Names that hold error words of the runner ("Jerry": "ERR") are echoed
+    // by dvdauthor as it works, which is no error.
+    const char* names[] = {"alpha", "Tom & Jerry's", "a<b>c", "Fr\xC3\xA8re Jacques", "with  two blanks",
+                           "Unknown Soldier",   "seven",       "eight", "nine",
                            "The Extraordinary Adventures of a Very Long Movie Name Indeed"};
     for (const char* name : names) Movie(name, false);
     // Three minutes each on paper: chapters at 1 and 2 minutes.

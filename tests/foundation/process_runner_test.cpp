@@ -308,6 +308,34 @@ TEST(ExecutorRoutines, FindErrorLines) {
     }
 }
 
+TEST(ExecutorRoutines, ErrorWordsInsideTheRunsOwnPathsAreNoError) {
+    SetOwnConsolePaths({"/home/terry/DVD/", "/home/terry/DVD/Tom & Jerry", "Error"});
+    const std::string wrapped = "STAT: Processing /home/terry/DVD/Tom & Jerry.MPG, a line longer than the console,"
+                                " so it wraps";
+    struct Case {
+        std::string text, error;
+    };
+    const Case cases[] = {
+        {"STAT: Processing /home/terry/DVD/Tom & Jerry.MPG...\r\n", ""},
+        // The console breaks a long line at its width, inside the path too.
+        {wrapped.substr(0, 30) + "\r\n" + wrapped.substr(30) + "\r\n", ""},
+        {"ERR:  Cannot open /home/terry/DVD/Tom & Jerry.MPG\r\n", "ERR:  Cannot open /home/terry/DVD/Tom & Jerry.MPG\r\n"},
+        // Only the paths are blanked: the same words elsewhere stay errors,
+        // and a text that is no path ("Error") hides nothing.
+        {"/home/terry/DVD/Tom & Jerry.MPG: Error while writing\r\n", "/home/terry/DVD/Tom & Jerry.MPG: Error while writing\r\n"},
+        {"/home/jerry/other.MPG\r\n", "/home/jerry/other.MPG\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        FindErrorLines(c.text, err);
+        EXPECT_EQ(err, c.error) << c.text;
+    }
+    SetOwnConsolePaths({});
+    std::string err;
+    FindErrorLines("STAT: Processing /home/terry/DVD/Tom & Jerry.MPG...\r\n", err);
+    EXPECT_FALSE(err.empty());
+}
+
 TEST_F(Runner, WindowSearchesFindOnlyTheConsole) {
     EXPECT_EQ(FindTopWindow("KIVO Console", true), 0u);  // no console yet
     TExecute r;
