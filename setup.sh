@@ -14,10 +14,9 @@ packages=(
   libmediainfo-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libgtest-dev libgmock-dev
-  fonts-liberation2  # "Arial" of the menu and the subtitles: a face with its metrics
+  fonts-liberation2  # fontconfig answers "Arial" (menu and subtitles) with Liberation Sans, a face of its metrics
   ffmpeg mjpegtools dvdauthor genisoimage
   xvfb xauth
-  fonts-liberation2  # fontconfig answers "Arial", the default subtitle face, with Liberation Sans
   libxcb1-dev  # the real-window test talks to the X display
 )
 
