@@ -173,10 +173,15 @@ void WMAnalyzer(const AnalyzerMessage& message) {
         case AnalyzerFinished: {
             if (!slot.threadHandle.joinable()) break;  // not a running job's message
             if (ValidMovieSlot(m) && !job.abort) {
-                aviRec& info = Movies().slots[m].info;
-                info.telecined = job.telecined;
-                info.interlaced = job.interlaced;
-                info.topFieldFirst = job.topFieldFirst;
+                // A failed scan measured nothing: its flags are the thread's
+                // start values, and taking them would have an interlaced
+                // movie encoded as progressive. The movie keeps its own.
+                if (!job.failed) {
+                    aviRec& info = Movies().slots[m].info;
+                    info.telecined = job.telecined;
+                    info.interlaced = job.interlaced;
+                    info.topFieldFirst = job.topFieldFirst;
+                }
                 ShowFieldStatus(m);
             }
             // The thread's last act was this message; it ends at once.

@@ -32,16 +32,28 @@ uint32_t MovieFingerprint(const std::string& moviePath) {
     std::ifstream in(moviePath, std::ios::binary);
     if (!in) return 0;
     std::lock_guard<std::mutex> lock(FingerprintLock);
-    // Word indexes 0, 3, ..., 330: the words of the first 1324 bytes at a
-    // step of 332 div 100; a word cut off by the end of the file is not read.
-    uint32_t fingerprint = 0;
-    for (int index = 0; index < 332; index += 3) {
-        unsigned char bytes[4];
-        in.seekg(static_cast<std::streamoff>(index) * 4);
-        if (!in.read(reinterpret_cast<char*>(bytes), 4)) break;
-        fingerprint ^= static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                       static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-    }
+    // Word indexes 0, 3, ..., 330 (a step of 332 div 100) from `base`: 111
+    // words of 1324 bytes; a word cut off by the end of the file is not read.
+    auto wordsFrom = [&in](uint64_t base) {
+        uint32_t words = 0;
+        for (int index = 0; index < 332; index += 3) {
+            unsigned char bytes[4];
+            in.clear();
+            in.seekg(static_cast<std::streamoff>(base + static_cast<uint64_t>(index) * 4));
+            if (!in.read(reinterpret_cast<char*>(bytes), 4)) break;
+            words ^= static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                     static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+        }
+        return words;
+    };
+    // The beginning alone is shared by recordings that start alike (the same
+    // black leader) and by a truncated copy and the whole file, which would
+    // then take each other's verdict: the size and the middle tell them apart.
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    const uint64_t size = end > 0 ? static_cast<uint64_t>(end) : 0;
+    const uint32_t fingerprint =
+        wordsFrom(0) ^ static_cast<uint32_t>(size) ^ wordsFrom(size / 2 / 4 * 4);
     in.close();  // still under the lock: the read ends with the file closed
     return fingerprint;
 }

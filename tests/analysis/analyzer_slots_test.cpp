@@ -9,11 +9,13 @@
 #include <map>
 #include <thread>
 
+#include "analysis/field_database.h"
 #include "foundation/window_bridge.h"
 #include "framesrv/scan_script.h"
 #include "jobs/movie_list.h"
 #include "jobs/program_state.h"
 #include "jobs/settings_records.h"
+#include "platform/file_names.h"
 #include "platform/paths.h"
 #include "support/field_clips.h"
 #include "support/fixtures.h"
@@ -185,7 +187,8 @@ TEST_F(AnalyzerSlotsTest, ReloadTakesTheDatabaseAndRescanOverwritesIt) {
     hold.Release();
     const std::string movie = out.file("a.avi");
     WriteFile(movie, std::string("\x09\0\0\0", 4));
-    WriteFile(program.file("kivo.db"), "[kivo_db]\r\n9=TIT\r\n");
+    const std::string key = std::to_string(MovieFingerprint(movie));
+    WriteFile(program.file("kivo.db"), "[kivo_db]\r\n" + key + "=TIT\r\n");
     const int row = AddMovie(1, movie, 2500, NtscFrameTime);
     btnReloadClick();
     WaitForAnalyses();
@@ -193,7 +196,7 @@ TEST_F(AnalyzerSlotsTest, ReloadTakesTheDatabaseAndRescanOverwritesIt) {
     btnRescanClick();
     WaitForAnalyses();
     EXPECT_EQ(Cell(row), "NP-");
-    EXPECT_EQ(ReadFile(program.file("kivo.db")), "[kivo_db]\r\n9=NP-\r\n");
+    EXPECT_EQ(ReadFile(program.file("kivo.db")), "[kivo_db]\r\n" + key + "=NP-\r\n");
 }
 
 TEST_F(AnalyzerSlotsTest, AFullSetOfSlotsSkipsTheNewMovie) {
@@ -244,37 +247,59 @@ TEST_F(AnalyzerSlotsTest, ARemovedMoviesAnalysisChangesNothingWhenItEnds) {
     EXPECT_FALSE(fs::exists(program.file("kivo.db")));
 }
 
-TEST_F(AnalyzerSlotsTest, AFailedScanIsLoggedAndShownOnlyWhenAsked) {
-    for (bool display : {false, true}) {
-        window.boxes.clear();
-        window.logTexts.clear();
-        Hidden().DisplayCodecErrors = display;
-        ClearMovieList();
-        Movies().count = 0;
-        // Not a movie: the frame server cannot open the script's source.
-        WriteFile(out.file("broken.avi"), std::string(3000, 'z'));
-        const int row = AddMovie(5, out.file("broken.avi"), 100, PalFrameTime);
-        StartAnalyzers(row, row, true);
-        WaitForAnalyses();
-        const std::string text =
-            "ERROR Processing broken.avi. Probably due to a codec installation or conflict\n\r"
-            "Please read the \"advanced video\" page on the KIVO webpage ";
-        ASSERT_GE(window.boxes.size(), 1u);
-        // The frame pull's own text comes first, in a plain box.
-        EXPECT_EQ(window.boxes[0].type, MsgType::Plain);
-        EXPECT_EQ(window.boxes[0].text, out.file("broken_scan.avs") + " couldn't be read");
-        if (display) {
-            ASSERT_EQ(window.boxes.size(), 2u);
-            EXPECT_EQ(window.boxes[1].type, MsgType::Error);
-            EXPECT_EQ(window.boxes[1].text, text);
-        } else {
-            EXPECT_EQ(window.boxes.size(), 1u);
+TEST_F(AnalyzerSlotsTest, AFailedScanKeepsTheMoviesFlagsAndIsLoggedAndShownOnlyWhenAsked) {
+    // Not a movie: the frame server cannot open the script's source.
+    WriteFile(out.file("broken.avi"), std::string(3000, 'z'));
+    struct Case {
+        const char* name;
+        std::string movie, workFolder;
+        std::string pullText;  // the frame pull's own text, shown first in a plain box
+    };
+    const Case cases[] = {
+        {"not a movie", out.file("broken.avi"), out.path().string() + "/",
+         out.file("broken_scan.avs") + " couldn't be read"},
+        {"no work folder for the scan script", test::InterlacedClip(true), out.file("gone") + "/", ""},
+    };
+    for (const Case& c : cases) {
+        for (bool display : {false, true}) {
+            window.boxes.clear();
+            window.logTexts.clear();
+            Hidden().DisplayCodecErrors = display;
+            PathSettings().outputFolder = c.workFolder;
+            ClearMovieList();
+            Movies().count = 0;
+            const int row = AddMovie(5, c.movie, 150, PalFrameTime);
+            // The flags the movie came with (the probe's or the list's).
+            aviRec& info = Movies().slots[5].info;
+            info.interlaced = true;
+            info.topFieldFirst = true;
+            StartAnalyzers(row, row, true);
+            WaitForAnalyses();
+
+            const std::string name = ExtractFileName(c.movie);
+            const std::string text = "ERROR Processing " + name +
+                                     ". Probably due to a codec installation or conflict\n\r"
+                                     "Please read the \"advanced video\" page on the KIVO webpage ";
+            std::vector<std::string> boxes;
+            for (const auto& box : window.boxes) boxes.push_back(box.text);
+            std::vector<std::string> expectedBoxes;
+            if (!c.pullText.empty()) expectedBoxes.push_back(c.pullText);
+            if (display) expectedBoxes.push_back(text);
+            EXPECT_EQ(boxes, expectedBoxes) << c.name;
+            if (!c.pullText.empty()) {
+                EXPECT_EQ(window.boxes.front().type, MsgType::Plain) << c.name;
+            }
+            if (display) {
+                EXPECT_EQ(window.boxes.back().type, MsgType::Error) << c.name;
+            }
+            const std::vector<std::string> expectedLog = {"", text, "", "Fields for [" + name + "] = NIT"};
+            EXPECT_EQ(window.logTexts, expectedLog) << c.name;
+            // Nothing was measured: the movie keeps its flags, and the cell shows them.
+            EXPECT_EQ(Cell(row), "NIT") << c.name;
+            EXPECT_TRUE(info.interlaced) << c.name;
+            EXPECT_TRUE(info.topFieldFirst) << c.name;
+            EXPECT_FALSE(info.telecined) << c.name;
         }
-        const std::vector<std::string> expectedLog = {"", text, "", "Fields for [broken.avi] = NP-"};
-        EXPECT_EQ(window.logTexts, expectedLog);
-        // The movie takes what the job held: the thread's start values.
-        EXPECT_EQ(Cell(row), "NP-");
-        EXPECT_TRUE(Movies().slots[5].info.topFieldFirst);
     }
 }
 

@@ -30,7 +30,11 @@ std::string Bytes(std::initializer_list<int> bytes) {
     return s;
 }
 
-TEST(MovieFingerprint, XorsEveryThirdWordOfTheFirst1324Bytes) {
+// A stand-in movie of 8 bytes whose fingerprint differs for every k.
+std::string Movie(int k) { return Bytes({k, 0, 0, 0, 0, 0, 0, 0}); }
+std::string Key(const std::string& moviePath) { return std::to_string(MovieFingerprint(moviePath)); }
+
+TEST(MovieFingerprint, XorsTheWordsOfTheBeginningAndOfTheMiddleWithTheSize) {
     TempDir dir;
     struct Case {
         const char* name;
@@ -43,16 +47,19 @@ TEST(MovieFingerprint, XorsEveryThirdWordOfTheFirst1324Bytes) {
     };
     put(0, 0x11111111);
     put(12, 0x00000100);
-    put(1320, 0x80000000);  // word index 330, the last one read
+    put(1320, 0x80000000);  // word index 330, the last one of the beginning
     put(4, 0xFFFFFFFF);     // word 1: not read
     put(1332, 0x00000007);  // word 333: past the bound
+    put(1024, 0x00F00000);  // word 6 from the middle (byte 1000)
     const Case cases[] = {
-        {"zeros", std::string(1324, '\0'), 0},
-        {"01 00 00 00", Bytes({1, 0, 0, 0}), 1},
-        {"3 bytes", Bytes({1, 2, 3}), 0},
-        {"7 bytes: the cut word is not read", Bytes({1, 0, 0, 0, 9, 9, 9}), 1},
-        {"words 0, 3 and 330", words, 0x11111111u ^ 0x100u ^ 0x80000000u},
-        {"all ones", std::string(1324, '\xFF'), 0xFFFFFFFFu},  // 111 words: odd count
+        {"1324 zero bytes: the size alone", std::string(1324, '\0'), 1324},
+        {"01 00 00 00: its one word twice, and the size", Bytes({1, 0, 0, 0}), 4},
+        {"3 bytes: no whole word", Bytes({1, 2, 3}), 3},
+        {"7 bytes: the cut word is not read", Bytes({1, 0, 0, 0, 9, 9, 9}), 7},
+        {"words 0, 3 and 330, the middle's word 6", words,
+         0x11111111u ^ 0x100u ^ 0x80000000u ^ 2000u ^ 0x00F00000u},
+        // 111 words of ones at the beginning, an even 56 from byte 660 on.
+        {"all ones", std::string(1324, '\xFF'), 0xFFFFFFFFu ^ 1324u},
         {"empty file", "", 0},
     };
     for (const Case& c : cases) {
@@ -60,6 +67,30 @@ TEST(MovieFingerprint, XorsEveryThirdWordOfTheFirst1324Bytes) {
         EXPECT_EQ(MovieFingerprint(dir.file("m.bin")), c.fingerprint) << c.name;
     }
     EXPECT_EQ(MovieFingerprint(dir.file("missing.avi")), 0u);
+}
+
+TEST(MovieFingerprint, RecordingsThatBeginAlikeAndATruncatedCopyGetTheirOwn) {
+    TempDir dir;
+    const std::string leader(4000, '\0');  // the same black leader
+    WriteFile(dir.file("a.mpg"), leader + std::string(4000, 'a'));
+    WriteFile(dir.file("b.mpg"), leader + std::string(4000, 'b'));
+    WriteFile(dir.file("a_cut.mpg"), leader.substr(0, 2400));  // a.mpg cut at 30 %
+    const uint32_t a = MovieFingerprint(dir.file("a.mpg"));
+    EXPECT_NE(a, MovieFingerprint(dir.file("b.mpg")));
+    EXPECT_NE(a, MovieFingerprint(dir.file("a_cut.mpg")));
+
+    // A movie above 4 GiB (sparse here): its size counts mod 2^32, its
+    // middle lies past 2 GiB.
+    const uint64_t size = (uint64_t{1} << 32) + 8;
+    {
+        std::ofstream big(dir.file("big.mpg"), std::ios::binary);
+        big.seekp(static_cast<std::streamoff>(size / 2));
+        big.write("\x01\x02\x03\x04", 4);
+    }
+    std::error_code ec;
+    fs::resize_file(dir.file("big.mpg"), size, ec);
+    if (ec) GTEST_SKIP() << "no sparse file of 4 GiB here: " << ec.message();
+    EXPECT_EQ(MovieFingerprint(dir.file("big.mpg")), 8u ^ 0x04030201u);
 }
 
 TEST(FieldDatabase, StoresThreeLetterCodesUnderUnsignedKeys) {
@@ -130,7 +161,7 @@ protected:
     void SetUp() override {
         SetProgramFolderForTesting(program.path().string());
         SetScanFrameServer(&server);
-        WriteFile(out.file("movie.avi"), Bytes({5, 0, 0, 0}));
+        WriteFile(out.file("movie.avi"), Movie(5));
         job.analyzerSlot = 4;
         job.movieSlot = 2;
         job.moviePath = out.file("movie.avi");
@@ -138,6 +169,7 @@ protected:
         job.frameCount = 2500;
         job.notifyWindow = &messages;
         job.useDatabase = true;
+        key = Key(job.moviePath);
     }
     void TearDown() override {
         SetScanFrameServer(nullptr);
@@ -153,6 +185,7 @@ protected:
     }};
     Messages messages;
     TThreadParams job;
+    std::string key;  // the movie's fingerprint in kivo.db
 };
 
 TEST_F(AnalyzeThreadTest, ScansStoresAndReports) {
@@ -163,7 +196,7 @@ TEST_F(AnalyzeThreadTest, ScansStoresAndReports) {
     EXPECT_FALSE(job.telecined);
     EXPECT_FALSE(job.interlaced);
     EXPECT_TRUE(job.topFieldFirst);
-    EXPECT_EQ(Database(), "[kivo_db]\r\n5=NP-\r\n");
+    EXPECT_EQ(Database(), "[kivo_db]\r\n" + key + "=NP-\r\n");
     EXPECT_EQ(messages.codes, std::vector<int>{AnalyzerFinished});
     for (int slot : messages.slots) EXPECT_EQ(slot, 4);
     EXPECT_FALSE(fs::exists(out.file("movie_scan.avs")));
@@ -183,30 +216,30 @@ TEST_F(AnalyzeThreadTest, InterlacedBottomFieldFirstTelecinedIsStoredAsTIB) {
     EXPECT_TRUE(job.telecined);
     EXPECT_TRUE(job.interlaced);
     EXPECT_FALSE(job.topFieldFirst);
-    EXPECT_EQ(Database(), "[kivo_db]\r\n5=TIB\r\n");
+    EXPECT_EQ(Database(), "[kivo_db]\r\n" + key + "=TIB\r\n");
 }
 
 TEST_F(AnalyzeThreadTest, ADatabaseHitSkipsTheScanUnlessRescanning) {
-    WriteFile(program.file("kivo.db"), "[kivo_db]\r\n5=TIB\r\n");
+    WriteFile(program.file("kivo.db"), "[kivo_db]\r\n" + key + "=TIB\r\n");
     EXPECT_EQ(AnalyzeThread(job), 1);
     EXPECT_EQ(server.opens, 0);
     EXPECT_TRUE(job.telecined);
     EXPECT_TRUE(job.interlaced);
     EXPECT_FALSE(job.topFieldFirst);
-    EXPECT_EQ(Database(), "[kivo_db]\r\n5=TIB\r\n");
+    EXPECT_EQ(Database(), "[kivo_db]\r\n" + key + "=TIB\r\n");
 
     // Rescan: scans whatever the database holds and overwrites the entry.
     job.useDatabase = false;
     EXPECT_EQ(AnalyzeThread(job), 1);
     EXPECT_EQ(server.opens, 1);
-    EXPECT_EQ(Database(), "[kivo_db]\r\n5=NP-\r\n");
+    EXPECT_EQ(Database(), "[kivo_db]\r\n" + key + "=NP-\r\n");
 
     // Reload of a movie without an entry scans it and stores the result.
     job.useDatabase = true;
-    WriteFile(job.moviePath, Bytes({6, 0, 0, 0}));
+    WriteFile(job.moviePath, Movie(6));
     EXPECT_EQ(AnalyzeThread(job), 1);
     EXPECT_EQ(server.opens, 2);
-    EXPECT_EQ(Database(), "[kivo_db]\r\n5=NP-\r\n6=NP-\r\n");
+    EXPECT_EQ(Database(), "[kivo_db]\r\n" + key + "=NP-\r\n" + Key(job.moviePath) + "=NP-\r\n");
 }
 
 TEST_F(AnalyzeThreadTest, AFailedScanReportsFailedThenFinishedAndStoresNothing) {
@@ -257,7 +290,7 @@ TEST_F(AnalyzeThreadTest, TenJobsAtOnceKeepEveryEntry) {
     for (int k = 1; k <= 10; ++k) {
         auto j = std::make_unique<TThreadParams>();
         const std::string movie = out.file("m" + std::to_string(k) + ".avi");
-        WriteFile(movie, Bytes({k, 0, 0, 0}));
+        WriteFile(movie, Movie(k));
         j->analyzerSlot = k;
         j->movieSlot = k;
         j->moviePath = movie;
@@ -269,7 +302,7 @@ TEST_F(AnalyzeThreadTest, TenJobsAtOnceKeepEveryEntry) {
     for (auto& j : jobs) threads.emplace_back([p = j.get()] { AnalyzeThread(*p); });
     for (auto& t : threads) t.join();
     IniFile db(program.file("kivo.db"));
-    for (int k = 1; k <= 10; ++k) EXPECT_EQ(db.ReadString("kivo_db", std::to_string(k), "---"), "NP-") << k;
+    for (auto& j : jobs) EXPECT_EQ(db.ReadString("kivo_db", Key(j->moviePath), "---"), "NP-") << j->moviePath;
     EXPECT_EQ(std::count(messages.codes.begin(), messages.codes.end(), AnalyzerFinished), 10);
 }
 
@@ -277,8 +310,8 @@ TEST_F(AnalyzeThreadTest, TwoMoviesOfOneNameAreScannedOneAfterTheOther) {
     // Same file name, different folders: the scan files would be shared.
     fs::create_directories(out.file("a"));
     fs::create_directories(out.file("b"));
-    WriteFile(out.file("a/clip.avi"), Bytes({1, 0, 0, 0}));
-    WriteFile(out.file("b/clip.avi"), Bytes({2, 0, 0, 0}));
+    WriteFile(out.file("a/clip.avi"), Movie(1));
+    WriteFile(out.file("b/clip.avi"), Movie(2));
     // Combed frames for the movie in folder a only; frames are handed out
     // slowly so that the two scans would overlap.
     ScriptedFrameServer byMovie(
@@ -307,8 +340,8 @@ TEST_F(AnalyzeThreadTest, TwoMoviesOfOneNameAreScannedOneAfterTheOther) {
     EXPECT_FALSE(b.interlaced);
     EXPECT_FALSE(a.failed || b.failed);
     IniFile db(program.file("kivo.db"));
-    EXPECT_EQ(db.ReadString("kivo_db", "1", "---"), "NIT");
-    EXPECT_EQ(db.ReadString("kivo_db", "2", "---"), "NP-");
+    EXPECT_EQ(db.ReadString("kivo_db", Key(a.moviePath), "---"), "NIT");
+    EXPECT_EQ(db.ReadString("kivo_db", Key(b.moviePath), "---"), "NP-");
 }
 
 TEST(AnalyzerMailbox, KeepsPostingOrderAndWakesTheReceiver) {
