@@ -28,6 +28,18 @@ class FrameServerFrames : public ScanFrames {
 public:
     explicit FrameServerFrames(std::unique_ptr<framesrv::ScanClip> clip) : clip_(std::move(clip)) {}
     uint32_t Length() override { return clip_->FrameCount(); }
+    bool GetStream() override {
+        std::string error;
+        return clip_->GetStream(error);
+    }
+    bool BeginStreaming() override {
+        std::string error;
+        return clip_->BeginStreaming(error);
+    }
+    bool GetFrameOpen() override {
+        std::string error;
+        return clip_->OpenDecompression(error);
+    }
     bool GetFrame(uint32_t e) override {
         std::string error;
         return clip_->GetFrame(e, nullptr, error);
@@ -129,6 +141,26 @@ bool PullAllFrames(const std::string& scriptPath, TThreadParams& job) {
     {
         std::lock_guard<std::mutex> lock(AviFileLock);
         length = frames->Length();
+    }
+    struct StreamStep {
+        bool (ScanFrames::*take)();
+        const char* failureText;
+    };
+    static const StreamStep steps[] = {
+        {&ScanFrames::GetStream, "Error Getting Stream for "},
+        {&ScanFrames::BeginStreaming, "Error preparing stream for "},
+        {&ScanFrames::GetFrameOpen, "Error preparing decompression for "},
+    };
+    for (const StreamStep& step : steps) {
+        bool taken = false;
+        {
+            std::lock_guard<std::mutex> lock(AviFileLock);
+            taken = ((*frames).*step.take)();
+        }
+        if (!taken) {
+            job.failureText = step.failureText + scriptPath;
+            return false;
+        }
     }
     job.progress = 0;
     PostAnalyzerCode(job, AnalyzerProgress);

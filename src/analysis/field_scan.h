@@ -25,6 +25,12 @@ class ScanFrames {
 public:
     virtual ~ScanFrames() = default;
     virtual uint32_t Length() = 0;
+    // The steps of starting to stream the script's picture, taken in this
+    // order before the first frame: the video stream, the streaming, the
+    // decompressor. False when the step fails.
+    virtual bool GetStream() { return true; }
+    virtual bool BeginStreaming() { return true; }
+    virtual bool GetFrameOpen() { return true; }
     virtual bool GetFrame(uint32_t e) = 0;
 };
 class ScanFrameServer {

@@ -3,6 +3,11 @@
 // Random access to the pictures of a movie by frame number, for sampling:
 // a request far from the decoder's position seeks to the key frame before it
 // and decodes forward, so reading a few runs never decodes the whole movie.
+//
+// MPEG-1/2 video in a program or transport stream is numbered by the place
+// of its pictures in the file, not by their timestamps: the timestamps of a
+// joined VOB set or of a capture with a break jump, and a frame number taken
+// from them would point into the wrong part of the movie or past its end.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,21 +16,33 @@
 
 namespace kivo::framesrv {
 
+// The step at which opening a movie failed.
+enum class MovieOpenFailure {
+    None,
+    File,           // the file cannot be opened or read as a movie
+    NoVideoStream,  // it holds no video stream
+    Stream,         // its video stream gives no frames to read (no frame count, no frame size, no pictures)
+    Decoder,        // no decoder takes its video stream
+};
+
 class MovieReader {
 public:
     ~MovieReader();
     MovieReader(const MovieReader&) = delete;
     MovieReader& operator=(const MovieReader&) = delete;
 
-    // Opens the movie's first video stream; nullptr with `error` set when the
-    // file cannot be read or holds no decodable video.
-    static std::unique_ptr<MovieReader> Open(const std::string& path, std::string& error);
+    // Opens the movie's first video stream; nullptr with `error` set (and
+    // `failure`, when given, telling the step) when it cannot be read.
+    static std::unique_ptr<MovieReader> Open(const std::string& path, std::string& error,
+                                             MovieOpenFailure* failure = nullptr);
 
-    // Frames in the movie (from the container's count, else its duration).
+    // Frames in the movie (the pictures in the file for MPEG program and
+    // transport streams, else the container's count or its duration).
     uint32_t FrameCount() const;
-    // Frame `index` as 8-bit 4:2:0. A frame past the movie's real end gives
-    // the last frame, as the AVI source of the script language does. False
-    // with `error` set when no picture can be decoded at all.
+    // Frame `index` as 8-bit 4:2:0; an index past FrameCount() gives the last
+    // frame, as the clips of the script language do. False with `error` set
+    // when the frame cannot be decoded: the file ends before it (a truncated
+    // or damaged movie), or it lies too far from any key frame to reach.
     bool ReadFrame(uint32_t index, Picture& picture, std::string& error);
 
     // Frames handed out by the decoder so far (decoded, whether used or not).

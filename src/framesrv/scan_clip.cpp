@@ -50,10 +50,16 @@ std::unique_ptr<ScanClip> ScanClip::Open(const std::string& scriptPath, uint32_t
         code = AVIERR_BADFORMAT;
         return nullptr;
     }
-    clip->reader_ = MovieReader::Open(clip->script_.moviePath, detail);
+    MovieOpenFailure failure = MovieOpenFailure::None;
+    clip->reader_ = MovieReader::Open(clip->script_.moviePath, detail, &failure);
     if (!clip->reader_) {
-        code = AVIERR_BADFORMAT;
-        return nullptr;
+        if (failure == MovieOpenFailure::File || failure == MovieOpenFailure::None) {
+            code = AVIERR_BADFORMAT;
+            return nullptr;
+        }
+        clip->movieFailure_ = failure;
+        clip->movieFailureDetail_ = detail;
+        return clip;
     }
     const ScanScript& s = clip->script_;
     clip->samples_ = SelectRangeEveryCount(clip->reader_->FrameCount(), s.every, s.length);
@@ -63,8 +69,18 @@ std::unique_ptr<ScanClip> ScanClip::Open(const std::string& scriptPath, uint32_t
     return clip;
 }
 
-uint32_t ScanClip::MovieFrameCount() const { return reader_->FrameCount(); }
-uint64_t ScanClip::DecodedFrames() const { return reader_->DecodedFrames(); }
+uint32_t ScanClip::MovieFrameCount() const { return reader_ ? reader_->FrameCount() : 0; }
+uint64_t ScanClip::DecodedFrames() const { return reader_ ? reader_->DecodedFrames() : 0; }
+
+bool ScanClip::StreamStep(MovieOpenFailure failsAt, std::string& error) const {
+    if (movieFailure_ != failsAt) return true;
+    error = movieFailureDetail_;
+    return false;
+}
+
+bool ScanClip::GetStream(std::string& error) const { return StreamStep(MovieOpenFailure::NoVideoStream, error); }
+bool ScanClip::BeginStreaming(std::string& error) const { return StreamStep(MovieOpenFailure::Stream, error); }
+bool ScanClip::OpenDecompression(std::string& error) const { return StreamStep(MovieOpenFailure::Decoder, error); }
 
 bool ScanClip::Sample(uint32_t k, const Picture*& picture, std::string& error) {
     for (const Cached& c : cache_) {

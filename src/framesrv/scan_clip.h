@@ -33,9 +33,19 @@ public:
     // Reads and checks the script and opens its movie. nullptr on failure,
     // with `code` one of the AVIERR_ values (FILEOPEN: the script cannot be
     // opened; FILEREAD: it cannot be read; BADFORMAT: it is not a scan script
-    // or its movie cannot be decoded) and `detail` saying why.
+    // or its movie cannot be read as a movie) and `detail` saying why. A movie
+    // that opens but whose video cannot be streamed gives a clip of no frames
+    // whose streaming steps below fail where the movie did.
     static std::unique_ptr<ScanClip> Open(const std::string& scriptPath, uint32_t& code,
                                           std::string& detail);
+
+    // The steps of starting to stream the clip, in the order the AVI file
+    // services take them: its video stream (false when the movie has none),
+    // the streaming (false when the stream gives no frames to read) and the
+    // decompression (false when no decoder takes the stream). `error` says why.
+    bool GetStream(std::string& error) const;
+    bool BeginStreaming(std::string& error) const;
+    bool OpenDecompression(std::string& error) const;
 
     const ScanScript& Script() const { return script_; }
     // Frames the script puts out.
@@ -45,8 +55,8 @@ public:
 
     // Evaluates output frame `e`: measures, appends its log line and gives
     // the 16 x 16 luma crop of the picture measured. False (with `error`) when
-    // `e` is out of range, the picture cannot be decoded or the log cannot be
-    // written.
+    // `e` is out of range, a picture it measures cannot be decoded (the movie
+    // ends before it) or the log cannot be written.
     bool GetFrame(uint32_t e, Plane* output, std::string& error);
 
     // Frames decoded from the movie so far (to show that only samples are read).
@@ -56,9 +66,12 @@ private:
     ScanClip() = default;
     bool Sample(uint32_t k, const Picture*& picture, std::string& error);
     bool AppendLog(const std::string& line, std::string& error);
+    bool StreamStep(MovieOpenFailure failsAt, std::string& error) const;
 
     ScanScript script_;
-    std::unique_ptr<MovieReader> reader_;
+    std::unique_ptr<MovieReader> reader_;  // nullptr when the movie's video cannot be streamed
+    MovieOpenFailure movieFailure_ = MovieOpenFailure::None;
+    std::string movieFailureDetail_;
     uint32_t samples_ = 0;     // frames of the SelectRangeEvery clip
     uint32_t frameCount_ = 0;  // frames of the script's output
 

@@ -6,9 +6,11 @@
 #include "analysis/analysis_thread.h"
 #include "analysis/field_database.h"
 #include "analysis/field_scan.h"
+#include "platform/file_names.h"
 #include "platform/paths.h"
 #include "support/field_clips.h"
 #include "support/fixtures.h"
+#include "support/unstreamable_clips.h"
 #include "scripted_frame_server.h"
 
 namespace kivo {
@@ -241,6 +243,7 @@ TEST(ScanMovie, GivesTheRightVerdictForEachKindOfClip) {
         {"interlaced bottom field first", test::InterlacedClip(false), 150, false, true, false},
         {"telecined 29.97", test::TelecinedClip(), 180, true, false, true},
         {"interlaced MPEG-2 program stream", test::InterlacedMpegClip(), 150, false, true, true},
+        {"the same with a timestamp jump", test::InterlacedMpegClipWithABreak(), 300, false, true, true},
     };
     for (const Case& c : cases) {
         const ScanResult r = Scan(c.movie, c.frames);
@@ -276,6 +279,43 @@ TEST(ScanMovie, FailuresLeaveTheFilesOfTheFailingPass) {
     TThreadParams noFolder;
     FillJob(noFolder, test::Progressive25Clip(), 150, dir.file("missing"));
     EXPECT_FALSE(ScanMovie(noFolder));
+}
+
+TEST(ScanMovie, ATruncatedMovieFailsAtTheFirstFrameItNoLongerHolds) {
+    // A 25p AVI cut at 30 %: its header still counts 150 frames, and the
+    // runs from frame 50 on are gone. Measuring its last picture again and
+    // again would give a verdict (telecined) for a movie never seen.
+    const std::string movie = test::MakeDerivedClip(
+        "field_progressive25_cut.avi", {test::Progressive25Clip()},
+        [](const std::vector<std::string>& bytes) { return bytes[0].substr(0, bytes[0].size() * 3 / 10); });
+    TempDir dir;
+    TThreadParams job;
+    FillJob(job, movie, 150, dir.path().string());
+    EXPECT_FALSE(ScanMovie(job));
+    const std::string script = dir.file("field_progressive25_cut_scan.avs");
+    // The first run (frames 0 to 4) is whole: the pull fails at the second.
+    EXPECT_EQ(job.failureText, "Error getting frame 5 from " + script);
+    EXPECT_TRUE(fs::exists(script));
+}
+
+TEST(ScanMovie, AMovieWhoseVideoCannotBeStreamedNamesTheStepThatFailed) {
+    struct Case {
+        const char* name;
+        std::string movie;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"sound only", test::SoundOnlyClip(), "Error Getting Stream for "},
+        {"a video stream of no frames", test::NoFramesClip(), "Error preparing stream for "},
+        {"an unknown codec", test::UnknownCodecClip(), "Error preparing decompression for "},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        TThreadParams job;
+        FillJob(job, c.movie, 100, dir.path().string());
+        EXPECT_FALSE(ScanMovie(job)) << c.name;
+        EXPECT_EQ(job.failureText, c.text + dir.file(FileNameStem(c.movie) + "_scan.avs")) << c.name;
+    }
 }
 
 TEST(ScanMovie, AbortStopsThePullWithoutAVerdict) {

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "support/fixtures.h"
+#include "support/unstreamable_clips.h"
 
 namespace kivo::framesrv {
 namespace {
+
+using test::TempDir;
+using test::WriteFile;
 
 struct Container {
     const char* name;
@@ -74,6 +80,116 @@ TEST(MovieReader, AFramePastTheEndGivesTheLastPicture) {
     EXPECT_EQ(last.y.data, past.y.data);
     EXPECT_EQ(past.width(), 176);
     EXPECT_EQ(past.height(), 144);
+}
+
+// 8 s of MPEG-2 with B-frames in a program stream; `filter` makes the
+// pictures of each piece its own, `muxOptions` shift its timestamps.
+std::string MpegPiece(const std::string& name, const std::string& filter, const std::vector<std::string>& muxOptions) {
+    std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=8" + filter,
+                                     "-c:v", "mpeg2video", "-q:v", "4", "-g", "15", "-bf", "2"};
+    args.insert(args.end(), muxOptions.begin(), muxOptions.end());
+    args.insert(args.end(), {"-f", "vob", "-an"});
+    return test::MakeClip(name, args);
+}
+
+std::string Joined(const std::vector<std::string>& bytes) {
+    std::string all;
+    for (const std::string& b : bytes) all += b;
+    return all;
+}
+
+TEST(MovieReader, MpegStreamsWithATimestampJumpAreNumberedByTheirPictures) {
+    const std::string first = MpegPiece("reader_piece_a.mpg", "", {});
+    const std::string second = MpegPiece("reader_piece_b.mpg", ",negate", {});
+    const std::string secondLater = MpegPiece("reader_piece_b600.mpg", ",negate", {"-output_ts_offset", "600"});
+    struct Case {
+        const char* name;
+        std::string joined, secondPiece;
+    };
+    // Joined byte by byte, each piece keeping its timestamps.
+    const Case cases[] = {
+        {"a joined VOB set: the timestamps start again",
+         test::MakeDerivedClip("reader_joined_restart.mpg", {first, second}, Joined), second},
+        {"a capture with a break: the timestamps leap ten minutes",
+         test::MakeDerivedClip("reader_joined_break.mpg", {first, secondLater}, Joined), secondLater},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto joined = MovieReader::Open(c.joined, error);
+        ASSERT_NE(joined, nullptr) << c.name << ": " << error;
+        auto a = MovieReader::Open(first, error);
+        auto b = MovieReader::Open(c.secondPiece, error);
+        ASSERT_TRUE(a && b) << error;
+        const uint32_t n = a->FrameCount();
+        EXPECT_EQ(n, 200u);
+        EXPECT_EQ(joined->FrameCount(), n + b->FrameCount()) << c.name;
+
+        // Frames on both sides of the seam, in and out of order, against the
+        // pieces read alone.
+        const uint32_t targets[] = {300, 5, 199, 200, 201, 14, 15, 16, 250, 0, 399, 398, 220, 100};
+        for (uint32_t t : targets) {
+            Picture got, alone;
+            ASSERT_TRUE(joined->ReadFrame(t, got, error)) << c.name << " frame " << t << ": " << error;
+            ASSERT_TRUE(t < n ? a->ReadFrame(t, alone, error) : b->ReadFrame(t - n, alone, error)) << error;
+            EXPECT_EQ(got.y.data, alone.y.data) << c.name << " frame " << t;
+            EXPECT_EQ(got.v.data, alone.v.data) << c.name << " frame " << t;
+        }
+        // Each frame from the key frame before it: never the movie from its start.
+        EXPECT_LT(joined->DecodedFrames(), std::size(targets) * 20) << c.name;
+    }
+}
+
+TEST(MovieReader, AFrameTheFileNoLongerHoldsCannotBeRead) {
+    // Movies cut at 30 %: the AVI header still counts the frames of the whole
+    // movie; the WMV and the program stream count what the file holds.
+    auto cut = [](const std::vector<std::string>& bytes) { return bytes[0].substr(0, bytes[0].size() * 3 / 10); };
+    for (const Container& c : {kContainers[0], kContainers[1], kContainers[5]}) {
+        const std::string path = test::MakeDerivedClip(std::string("reader_cut_") + c.name, {LongClip(c)}, cut);
+        std::string error;
+        auto reader = MovieReader::Open(path, error);
+        ASSERT_NE(reader, nullptr) << c.name << ": " << error;
+        // Read on from the start until a frame fails: the frames it still holds.
+        uint32_t held = 0;
+        Picture p;
+        while (held < reader->FrameCount() && reader->ReadFrame(held, p, error)) ++held;
+        EXPECT_GT(held, 250u) << c.name << ": " << error;
+        EXPECT_LT(held, 350u) << c.name << ": the last picture was given again";
+        if (held < reader->FrameCount()) {
+            // Reached by seeking as well, and without spoiling what follows.
+            EXPECT_FALSE(reader->ReadFrame(900, p, error)) << c.name;
+            EXPECT_NE(error.find("900"), std::string::npos) << error;
+            EXPECT_FALSE(reader->ReadFrame(reader->FrameCount() - 1, p, error)) << c.name;
+        }
+        EXPECT_TRUE(reader->ReadFrame(100, p, error)) << c.name << ": " << error;
+    }
+}
+
+TEST(MovieReader, OpeningTellsTheStepThatFailed) {
+    TempDir dir;
+    WriteFile(dir.file("junk.avi"), std::string(4000, 'x'));
+    struct Case {
+        const char* name;
+        std::string path;
+        MovieOpenFailure failure;
+    };
+    const Case cases[] = {
+        {"no file", dir.file("none.avi"), MovieOpenFailure::File},
+        {"not a movie", dir.file("junk.avi"), MovieOpenFailure::File},
+        {"sound only", test::SoundOnlyClip(), MovieOpenFailure::NoVideoStream},
+        {"a video stream of no frames", test::NoFramesClip(), MovieOpenFailure::Stream},
+        {"an unknown codec", test::UnknownCodecClip(), MovieOpenFailure::Decoder},
+        {"a movie", LongClip(kContainers[0]), MovieOpenFailure::None},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        MovieOpenFailure failure = MovieOpenFailure::None;
+        auto reader = MovieReader::Open(c.path, error, &failure);
+        EXPECT_EQ(failure, c.failure) << c.name << ": " << error;
+        EXPECT_EQ(reader == nullptr, c.failure != MovieOpenFailure::None) << c.name;
+        if (!reader) {
+            EXPECT_NE(error.find(c.path.substr(c.path.find_last_of('/') + 1)), std::string::npos) << error;
+        }
+    }
 }
 
 }  // namespace

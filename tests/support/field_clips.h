@@ -3,6 +3,7 @@
 // time: 720 x 576, a few seconds each. testsrc2's one-pixel lines look combed
 // to any comb detector, so progressive sources get a slight blur first.
 #include <string>
+#include <vector>
 
 #include "support/fixtures.h"
 
@@ -24,12 +25,23 @@ inline std::string InterlacedClip(bool topFieldFirst) {
 }
 
 // The top-field-first clip as an interlaced MPEG-2 program stream, the way
-// DVD material comes.
-inline std::string InterlacedMpegClip() {
-    return MakeClip("field_interlaced_tff.mpg",
-                    {"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=50:duration=6", "-vf", "interlace=scan=tff",
-                     "-c:v", "mpeg2video", "-b:v", "8000k", "-flags", "+ildct+ilme", "-top", "1", "-g", "12",
-                     "-f", "vob", "-an"});
+// DVD material comes (150 frames); `muxOptions` shift its timestamps.
+inline std::string InterlacedMpegClip(const std::string& name = "field_interlaced_tff.mpg",
+                                      const std::vector<std::string>& muxOptions = {}) {
+    std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=50:duration=6", "-vf",
+                                     "interlace=scan=tff", "-c:v", "mpeg2video", "-b:v", "8000k", "-flags",
+                                     "+ildct+ilme", "-top", "1", "-g", "12"};
+    args.insert(args.end(), muxOptions.begin(), muxOptions.end());
+    args.insert(args.end(), {"-f", "vob", "-an"});
+    return MakeClip(name, args);
+}
+
+// That clip joined byte by byte to a copy whose timestamps lie ten minutes
+// on, as a capture with a break has them (300 frames).
+inline std::string InterlacedMpegClipWithABreak() {
+    const std::string later = InterlacedMpegClip("field_interlaced_tff_600.mpg", {"-output_ts_offset", "600"});
+    return MakeDerivedClip("field_interlaced_tff_break.mpg", {InterlacedMpegClip(), later},
+                           [](const std::vector<std::string>& bytes) { return bytes[0] + bytes[1]; });
 }
 
 // 29.97 telecined from 23.976 with the 3:2 pattern (180 frames).

@@ -100,6 +100,19 @@ std::string MakeClip(const std::string& name, const std::vector<std::string>& ar
     return target.string();
 }
 
+std::string MakeDerivedClip(const std::string& name, const std::vector<std::string>& sources,
+                            const std::function<std::string(const std::vector<std::string>&)>& make) {
+    const fs::path target = fs::path(KIVO_FIXTURE_DIR) / name;
+    if (fs::exists(target)) return target.string();
+    std::vector<std::string> bytes;
+    for (const std::string& source : sources) bytes.push_back(ReadFile(source));
+    // Written under a private name and renamed, as MakeClip does.
+    const fs::path part = fs::path(KIVO_FIXTURE_DIR) / (".part-" + std::to_string(::getpid()) + "-" + name);
+    WriteFile(part.string(), make(bytes));
+    fs::rename(part, target);
+    return target.string();
+}
+
 std::string BinDir() { return KIVO_BIN_DIR; }
 std::string SourceDir() { return KIVO_SOURCE_DIR; }
 

@@ -2,6 +2,7 @@
 // Test-time fixtures: media made by the real ffmpeg, temporary folders, and
 // running programs without a shell.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output = nullp
 // build tree's fixtures folder under `name`; concurrent test programs may ask
 // for the same clip. Returns the clip's full path; fails the test when ffmpeg fails.
 std::string MakeClip(const std::string& name, const std::vector<std::string>& args);
+
+// Makes (once per build tree, cached like MakeClip) a fixture from the bytes
+// of clips made before: `make` turns their bytes, in order, into the new
+// file's (pieces joined one after another, a truncated copy, a changed header).
+std::string MakeDerivedClip(const std::string& name, const std::vector<std::string>& sources,
+                            const std::function<std::string(const std::vector<std::string>&)>& make);
 
 // Folder of the built programs (kivo and the stand-in tools).
 std::string BinDir();
