@@ -51,9 +51,10 @@ private:
 
 class FrameServer : public ScanFrameServer {
 public:
-    std::unique_ptr<ScanFrames> Open(const std::string& scriptPath, uint32_t& errorCode) override {
+    std::unique_ptr<ScanFrames> Open(const std::string& scriptPath, uint32_t& errorCode,
+                                     const std::atomic<bool>& abort) override {
         std::string detail;
-        auto clip = framesrv::ScanClip::Open(scriptPath, errorCode, detail);
+        auto clip = framesrv::ScanClip::Open(scriptPath, errorCode, detail, &abort);
         if (!clip) return nullptr;
         return std::make_unique<FrameServerFrames>(std::move(clip));
     }
@@ -132,7 +133,7 @@ bool WriteScanScript(const std::string& moviePath, uint32_t frameCount, const st
 bool PullAllFrames(const std::string& scriptPath, TThreadParams& job) {
     uint32_t errorCode = 0;
     // Opening is made without the lock, as the system's AVI file open is.
-    std::unique_ptr<ScanFrames> frames = CurrentScanFrameServer().Open(scriptPath, errorCode);
+    std::unique_ptr<ScanFrames> frames = CurrentScanFrameServer().Open(scriptPath, errorCode, job.abort);
     if (!frames) {
         job.failureText = OpenFailureText(errorCode, scriptPath);
         return false;

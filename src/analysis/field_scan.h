@@ -1,6 +1,7 @@
 #pragma once
 // KIVOanalyze: the field scan, which measures from generated scan scripts
 // whether a movie is telecined, interlaced and top field first.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,8 +38,10 @@ class ScanFrameServer {
 public:
     virtual ~ScanFrameServer() = default;
     // nullptr with `errorCode` (one of the AVIERR_ codes) when the script
-    // cannot be opened.
-    virtual std::unique_ptr<ScanFrames> Open(const std::string& scriptPath, uint32_t& errorCode) = 0;
+    // cannot be opened; an opening that reads the whole movie stops when
+    // `abort` is set.
+    virtual std::unique_ptr<ScanFrames> Open(const std::string& scriptPath, uint32_t& errorCode,
+                                             const std::atomic<bool>& abort) = 0;
 };
 ScanFrameServer& CurrentScanFrameServer();
 // nullptr restores the real frame server.

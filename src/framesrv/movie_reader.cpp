@@ -64,13 +64,13 @@ int PictureCodingType(const AVPacket& packet) {
     return 0;
 }
 
-// A print of a packet's first bytes. Read again after a seek, a picture is
-// known by its size, type and print: the byte position the demuxer gives
-// it then can be that of a piece of the picture before it.
-uint32_t PacketPrint(const AVPacket& packet) {
+// A print of a packet's last bytes. Read again after a seek, a picture is
+// known by its type, its size and this print: the byte position the demuxer
+// gives it then can be that of the picture before it, and a piece of that
+// picture can lead the packet.
+uint32_t TailPrint(const AVPacket& packet) {
     uint32_t print = 2166136261u;
-    const int n = std::min(packet.size, 64);
-    for (int i = 0; i < n; ++i) print = (print ^ packet.data[i]) * 16777619u;
+    for (int i = std::max(0, packet.size - 64); i < packet.size; ++i) print = (print ^ packet.data[i]) * 16777619u;
     return print;
 }
 
@@ -203,10 +203,14 @@ struct MovieReader::Impl {
         const int type = PictureCodingType(*packet);
         if (nextStored < 0) {
             const StoredPicture& wanted = stored[seekStored];
-            if (type != wanted.type || packet->size != wanted.size || PacketPrint(*packet) != wanted.print) {
+            const int lead = packet->size - wanted.size;
+            if (type != wanted.type || lead < 0 || TailPrint(*packet) != wanted.print) {
                 if (++passedBy > seekWindow) lost = true;
                 return false;
             }
+            // The packet as the first pass read it.
+            packet->data += lead;
+            packet->size = wanted.size;
             nextStored = seekStored;
         }
         packet->pts = type != 0 ? nextStored++ : AV_NOPTS_VALUE;
@@ -215,13 +219,18 @@ struct MovieReader::Impl {
     }
 
     // Reads every packet of the file once (no decoding) and numbers its
-    // pictures. False when the stream holds none.
-    bool BuildPictureIndex() {
+    // pictures. False when the stream holds none or `abort` was set.
+    bool BuildPictureIndex(const std::atomic<bool>* abort) {
         if (av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) < 0) return false;
         while (av_read_frame(format, packet) >= 0) {
+            if (abort && *abort) {
+                av_packet_unref(packet);
+                stored.clear();
+                return false;
+            }
             if (packet->stream_index == streamIndex) {
                 const int type = PictureCodingType(*packet);
-                if (type != 0) stored.push_back(StoredPicture{packet->pos, packet->size, type, PacketPrint(*packet)});
+                if (type != 0) stored.push_back(StoredPicture{packet->pos, packet->size, type, TailPrint(*packet)});
             }
             av_packet_unref(packet);
         }
@@ -264,6 +273,26 @@ struct MovieReader::Impl {
         return std::max<int64_t>(1, static_cast<int64_t>(kMaxSecondsDecodedPerFrame * av_q2d(frameRate)));
     }
 
+    bool IndexReaches(int64_t target) const {
+        const int entries = avformat_index_get_entries_count(stream);
+        const AVIndexEntry* last = entries > 0 ? avformat_index_get_entry(stream, entries - 1) : nullptr;
+        return last && last->timestamp >= TimestampOf(target);
+    }
+
+    // Reads the packets from the last key frame indexed up to the target,
+    // without decoding them: a container that indexes what it reads (an AVI
+    // whose index was never written) then knows the key frame before it.
+    void SkimTo(int64_t target) {
+        ResetDecoder();
+        if (av_seek_frame(format, streamIndex, TimestampOf(target), AVSEEK_FLAG_BACKWARD) < 0) return;
+        while (av_read_frame(format, packet) >= 0) {
+            const bool reached = packet->stream_index == streamIndex && packet->dts != AV_NOPTS_VALUE &&
+                                 IndexOf(packet->dts) >= target;
+            av_packet_unref(packet);
+            if (reached) break;
+        }
+    }
+
     // True when decoding on from the held frame reaches `target` without
     // passing a key frame that seeking could jump to.
     bool ForwardIsCheaper(int64_t target) const {
@@ -272,11 +301,8 @@ struct MovieReader::Impl {
         if (indexed) return nextStored >= 0 && KeyBefore(target) < nextStored;
         // Only an index that reaches the target tells where its key frame is;
         // containers without one index what has been read so far.
-        const int entries = avformat_index_get_entries_count(stream);
-        const AVIndexEntry* lastEntry = entries > 0 ? avformat_index_get_entry(stream, entries - 1) : nullptr;
-        const int entry = lastEntry && lastEntry->timestamp >= TimestampOf(target)
-                              ? av_index_search_timestamp(stream, TimestampOf(target), AVSEEK_FLAG_BACKWARD)
-                              : -1;
+        const int entry =
+            IndexReaches(target) ? av_index_search_timestamp(stream, TimestampOf(target), AVSEEK_FLAG_BACKWARD) : -1;
         if (entry >= 0) {
             const AVIndexEntry* key = avformat_index_get_entry(stream, entry);
             if (key) return IndexOf(key->timestamp) <= heldIndex + 1;
@@ -316,6 +342,7 @@ struct MovieReader::Impl {
             ReceiveNext();
             return;
         }
+        if (avformat_index_get_entries_count(stream) > 0 && !IndexReaches(target)) SkimTo(target);
         // Try the key frame before the target; when the container lands after
         // it (timestamp seeking in program streams is approximate), back off.
         static const double backOffSeconds[] = {0.0, 1.0, 5.0, 20.0};
@@ -362,7 +389,7 @@ MovieReader::MovieReader() : impl_(std::make_unique<Impl>()) {}
 MovieReader::~MovieReader() = default;
 
 std::unique_ptr<MovieReader> MovieReader::Open(const std::string& path, std::string& error,
-                                               MovieOpenFailure* failure) {
+                                               MovieOpenFailure* failure, const std::atomic<bool>* abort) {
     // The libraries' warnings about odd files would fill the console of every
     // tool run; real errors still show.
     static const bool quiet = [] {
@@ -411,7 +438,8 @@ std::unique_ptr<MovieReader> MovieReader::Open(const std::string& path, std::str
 
     const bool mpegVideo = par->codec_id == AV_CODEC_ID_MPEG1VIDEO || par->codec_id == AV_CODEC_ID_MPEG2VIDEO;
     if (mpegVideo && (m.format->iformat->flags & AVFMT_TS_DISCONT)) {
-        m.indexed = m.BuildPictureIndex();
+        m.indexed = m.BuildPictureIndex(abort);
+        if (abort && *abort) return fail(MovieOpenFailure::File, "Reading " + path + " was stopped");
         // Pictures without byte positions are numbered by their timestamps.
         if (!m.indexed) av_seek_frame(m.format, -1, 0, AVSEEK_FLAG_BYTE);
     }

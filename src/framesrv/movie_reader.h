@@ -8,6 +8,7 @@
 // of its pictures in the file, not by their timestamps: the timestamps of a
 // joined VOB set or of a capture with a break jump, and a frame number taken
 // from them would point into the wrong part of the movie or past its end.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,9 +33,12 @@ public:
     MovieReader& operator=(const MovieReader&) = delete;
 
     // Opens the movie's first video stream; nullptr with `error` set (and
-    // `failure`, when given, telling the step) when it cannot be read.
+    // `failure`, when given, telling the step) when it cannot be read. Setting
+    // `abort` stops the reading of a program stream's pictures, which takes
+    // one pass over the file (and fails the open).
     static std::unique_ptr<MovieReader> Open(const std::string& path, std::string& error,
-                                             MovieOpenFailure* failure = nullptr);
+                                             MovieOpenFailure* failure = nullptr,
+                                             const std::atomic<bool>* abort = nullptr);
 
     // Frames in the movie (the pictures in the file for MPEG program and
     // transport streams, else the container's count or its duration).

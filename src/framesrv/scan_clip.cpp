@@ -30,8 +30,8 @@ uint32_t SelectRangeEveryCount(uint32_t frames, uint32_t every, uint32_t length)
 
 ScanClip::~ScanClip() = default;
 
-std::unique_ptr<ScanClip> ScanClip::Open(const std::string& scriptPath, uint32_t& code,
-                                         std::string& detail) {
+std::unique_ptr<ScanClip> ScanClip::Open(const std::string& scriptPath, uint32_t& code, std::string& detail,
+                                         const std::atomic<bool>* abort) {
     std::ifstream in(scriptPath, std::ios::binary);
     if (!in) {
         code = AVIERR_FILEOPEN;
@@ -51,7 +51,7 @@ std::unique_ptr<ScanClip> ScanClip::Open(const std::string& scriptPath, uint32_t
         return nullptr;
     }
     MovieOpenFailure failure = MovieOpenFailure::None;
-    clip->reader_ = MovieReader::Open(clip->script_.moviePath, detail, &failure);
+    clip->reader_ = MovieReader::Open(clip->script_.moviePath, detail, &failure, abort);
     if (!clip->reader_) {
         if (failure == MovieOpenFailure::File || failure == MovieOpenFailure::None) {
             code = AVIERR_BADFORMAT;

@@ -7,6 +7,7 @@
 //
 // The error codes of a failed open are those of the Video for Windows AVI
 // file services that the field analysis reports.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,9 +36,11 @@ public:
     // opened; FILEREAD: it cannot be read; BADFORMAT: it is not a scan script
     // or its movie cannot be read as a movie) and `detail` saying why. A movie
     // that opens but whose video cannot be streamed gives a clip of no frames
-    // whose streaming steps below fail where the movie did.
-    static std::unique_ptr<ScanClip> Open(const std::string& scriptPath, uint32_t& code,
-                                          std::string& detail);
+    // whose streaming steps below fail where the movie did. `abort` stops
+    // the opening of a movie that takes a pass over the file (a program
+    // stream).
+    static std::unique_ptr<ScanClip> Open(const std::string& scriptPath, uint32_t& code, std::string& detail,
+                                          const std::atomic<bool>* abort = nullptr);
 
     // The steps of starting to stream the clip, in the order the AVI file
     // services take them: its video stream (false when the movie has none),

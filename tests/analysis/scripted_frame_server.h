@@ -33,7 +33,8 @@ public:
     std::function<void()> beforeFrame;
     std::atomic<int> opens{0};
 
-    std::unique_ptr<ScanFrames> Open(const std::string& scriptPath, uint32_t& errorCode) override {
+    std::unique_ptr<ScanFrames> Open(const std::string& scriptPath, uint32_t& errorCode,
+                                     const std::atomic<bool>&) override {
         ++opens;
         framesrv::ScanScript script;
         std::string error;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <iterator>
 
 #include "support/fixtures.h"
@@ -124,18 +126,20 @@ TEST(MovieReader, MpegStreamsWithATimestampJumpAreNumberedByTheirPictures) {
         EXPECT_EQ(n, 200u);
         EXPECT_EQ(joined->FrameCount(), n + b->FrameCount()) << c.name;
 
-        // Frames on both sides of the seam, in and out of order, against the
-        // pieces read alone.
-        const uint32_t targets[] = {300, 5, 199, 200, 201, 14, 15, 16, 250, 0, 399, 398, 220, 100};
-        for (uint32_t t : targets) {
+        // Every 7th frame from the last one back, each reached by a seek
+        // (across the seam too), against the pieces read alone.
+        uint32_t reads = 0;
+        for (int64_t t = joined->FrameCount() - 1; t >= 0; t -= 7, ++reads) {
+            const auto f = static_cast<uint32_t>(t);
             Picture got, alone;
-            ASSERT_TRUE(joined->ReadFrame(t, got, error)) << c.name << " frame " << t << ": " << error;
-            ASSERT_TRUE(t < n ? a->ReadFrame(t, alone, error) : b->ReadFrame(t - n, alone, error)) << error;
-            EXPECT_EQ(got.y.data, alone.y.data) << c.name << " frame " << t;
-            EXPECT_EQ(got.v.data, alone.v.data) << c.name << " frame " << t;
+            ASSERT_TRUE(joined->ReadFrame(f, got, error)) << c.name << " frame " << f << ": " << error;
+            ASSERT_TRUE(f < n ? a->ReadFrame(f, alone, error) : b->ReadFrame(f - n, alone, error)) << error;
+            EXPECT_EQ(got.y.data, alone.y.data) << c.name << " frame " << f;
+            EXPECT_EQ(got.v.data, alone.v.data) << c.name << " frame " << f;
         }
-        // Each frame from the key frame before it: never the movie from its start.
-        EXPECT_LT(joined->DecodedFrames(), std::size(targets) * 20) << c.name;
+        // Each frame from the key frame before it (a group of 15): never the
+        // movie from its start.
+        EXPECT_LE(joined->DecodedFrames(), reads * 16u) << c.name;
     }
 }
 
@@ -164,6 +168,45 @@ TEST(MovieReader, AFrameTheFileNoLongerHoldsCannotBeRead) {
     }
 }
 
+TEST(MovieReader, DecodingTowardAFrameStartsAtAKeyFrameAndStopsAfterAMinute) {
+    // An AVI whose index was never written (its idx1 chunk cut off): seeking
+    // knows only the key frames read so far, so the packets up to the frame
+    // are read on first, and decoding starts at the key frame before it.
+    const std::string whole = test::MakeClip(
+        "reader_key250.avi", {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=120", "-c:v", "mpeg4",
+                              "-q:v", "5", "-g", "250", "-an"});
+    const std::string noIndex = test::MakeDerivedClip("reader_key250_no_index.avi", {whole}, [](const auto& bytes) {
+        return bytes[0].substr(0, bytes[0].rfind("idx1"));
+    });
+    std::string error;
+    auto reader = MovieReader::Open(noIndex, error);
+    auto reference = MovieReader::Open(whole, error);
+    ASSERT_TRUE(reader && reference) << error;
+    for (uint32_t t : {2900u, 100u, 2000u}) {
+        Picture got, expected;
+        ASSERT_TRUE(reader->ReadFrame(t, got, error)) << t << ": " << error;
+        ASSERT_TRUE(reference->ReadFrame(t, expected, error)) << t << ": " << error;
+        EXPECT_EQ(got.y.data, expected.y.data) << t;
+    }
+    EXPECT_LT(reader->DecodedFrames(), 3u * 260u);
+
+    // Key frames two minutes apart (600 frames at 5 frames a second): a frame
+    // more than a minute of decoding away from them is not decoded (an abort
+    // would wait for that, and a scan would repeat it for every sample).
+    const std::string rareKeys = test::MakeClip(
+        "reader_rare_keys.avi", {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=5:duration=150", "-c:v", "mpeg4",
+                                 "-q:v", "5", "-g", "600", "-an"});
+    reader = MovieReader::Open(rareKeys, error);
+    ASSERT_NE(reader, nullptr) << error;
+    Picture p;
+    EXPECT_TRUE(reader->ReadFrame(250, p, error)) << error;
+    EXPECT_TRUE(reader->ReadFrame(700, p, error)) << error;
+    auto fresh = MovieReader::Open(rareKeys, error);
+    EXPECT_FALSE(fresh->ReadFrame(500, p, error));
+    EXPECT_NE(error.find("too far"), std::string::npos) << error;
+    EXPECT_LE(fresh->DecodedFrames(), 301u);
+}
+
 TEST(MovieReader, OpeningTellsTheStepThatFailed) {
     TempDir dir;
     WriteFile(dir.file("junk.avi"), std::string(4000, 'x'));
@@ -190,6 +233,14 @@ TEST(MovieReader, OpeningTellsTheStepThatFailed) {
             EXPECT_NE(error.find(c.path.substr(c.path.find_last_of('/') + 1)), std::string::npos) << error;
         }
     }
+    // Reading a program stream's pictures takes a pass over the file, which
+    // an abort stops.
+    const std::atomic<bool> abort{true};
+    std::string error;
+    MovieOpenFailure failure = MovieOpenFailure::None;
+    EXPECT_EQ(MovieReader::Open(LongClip(kContainers[2]), error, &failure, &abort), nullptr);
+    EXPECT_EQ(failure, MovieOpenFailure::File);
+    EXPECT_NE(MovieReader::Open(LongClip(kContainers[0]), error, &failure, &abort), nullptr);
 }
 
 }  // namespace
