@@ -8,26 +8,20 @@
 // The movies are made once with ffmpeg (MPEG-4, a low bitrate, a key frame
 // every 10 seconds as common encoders place them) and kept beside this
 // program; the first run takes a few minutes for that.
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "analysis/analysis_thread.h"
-#include "analysis/field_database.h"
-#include "analysis/field_scan.h"
+#include "scan_bench.h"
 #include "support/fixtures.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using kivo::bench::BenchFolder;
+using kivo::bench::Clock;
+using kivo::bench::ScanSeconds;
+using kivo::bench::Seconds;
 
 namespace {
-
-std::string BenchFolder() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return (ec ? fs::current_path() : self.parent_path()).string() + "/";
-}
 
 bool MakeMovie(const std::string& path, int minutes) {
     if (fs::exists(path)) return true;
@@ -44,23 +38,6 @@ bool MakeMovie(const std::string& path, int minutes) {
     }
     fs::rename(part, path);
     return true;
-}
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// One scan as the analysis thread runs it.
-double ScanSeconds(const std::string& movie, uint32_t frames, const std::string& work, std::string& verdict) {
-    kivo::TThreadParams job;
-    job.analyzerSlot = 1;
-    job.movieSlot = 1;
-    job.moviePath = movie;
-    job.frameCount = frames;
-    job.workFolder = work;
-    const auto start = Clock::now();
-    const bool ok = kivo::ScanMovie(job);
-    const double s = Seconds(Clock::now() - start);
-    verdict = ok ? kivo::FieldCode(job.telecined, job.interlaced, job.topFieldFirst) : "failed";
-    return s;
 }
 
 }  // namespace
@@ -93,5 +70,5 @@ int main() {
     std::printf("60 min scan against 10 min scan: %.2fx (goal: within 2x) %s\n", growth,
                 growth <= 2.0 ? "OK" : "MISSED");
     fs::remove_all(work);
-    return speedUp >= 10.0 && growth <= 2.0 && verdict60 != "failed" ? 0 : 1;
+    return speedUp >= 10.0 && growth <= 2.0 && verdict60.size() == 3 ? 0 : 1;
 }

@@ -8,28 +8,22 @@
 // The half is made once with ffmpeg (MPEG-2 with B-frames, a group of 12
 // pictures as on a DVD) and the movies are kept beside this program; the
 // first run takes a few minutes for that.
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "analysis/analysis_thread.h"
-#include "analysis/field_database.h"
-#include "analysis/field_scan.h"
+#include "scan_bench.h"
 #include "support/fixtures.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using kivo::bench::BenchFolder;
+using kivo::bench::ScanSeconds;
 
 namespace {
 
-std::string BenchFolder() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return (ec ? fs::current_path() : self.parent_path()).string() + "/";
-}
+constexpr uint32_t kFrames = 60 * 60 * 25;
 
 bool Ffmpeg(std::vector<std::string> args, const std::string& output) {
     if (fs::exists(output)) return true;
@@ -60,23 +54,6 @@ bool Join(const std::string& first, const std::string& second, const std::string
     return true;
 }
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// One scan as the analysis thread runs it.
-double ScanSeconds(const std::string& movie, const std::string& work, std::string& verdict) {
-    kivo::TThreadParams job;
-    job.analyzerSlot = 1;
-    job.movieSlot = 1;
-    job.moviePath = movie;
-    job.frameCount = 60 * 60 * 25;
-    job.workFolder = work;
-    const auto start = Clock::now();
-    const bool ok = kivo::ScanMovie(job);
-    const double s = Seconds(Clock::now() - start);
-    verdict = ok ? kivo::FieldCode(job.telecined, job.interlaced, job.topFieldFirst) : "failed: " + job.failureText;
-    return s;
-}
-
 }  // namespace
 
 int main() {
@@ -101,7 +78,7 @@ int main() {
     fs::create_directories(work);
 
     std::string verdict;
-    const double base = ScanSeconds(continuous, work, verdict);
+    const double base = ScanSeconds(continuous, kFrames, work, verdict);
     std::printf("scan 60 min without a jump: %.2f s (%s)\n", base, verdict.c_str());
     bool met = verdict.size() == 3;
     const struct {
@@ -110,7 +87,7 @@ int main() {
     } jumps[] = {{"timestamps starting again (joined VOB set)", restart},
                  {"timestamps leaping an hour on (capture with a break)", leap}};
     for (const auto& jump : jumps) {
-        const double s = ScanSeconds(jump.movie, work, verdict);
+        const double s = ScanSeconds(jump.movie, kFrames, work, verdict);
         const double ratio = s / base;
         std::printf("scan 60 min with %s: %.2f s (%s), %.2fx (goal: within 2x) %s\n", jump.name, s, verdict.c_str(),
                     ratio, ratio <= 2.0 ? "OK" : "MISSED");

@@ -1,0 +1,42 @@
+#pragma once
+// Field-scan benchmarks: their folder, where their movies are kept, and one
+// scan as the analysis thread runs it.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "analysis/analysis_thread.h"
+#include "analysis/field_database.h"
+#include "analysis/field_scan.h"
+
+namespace kivo::bench {
+
+using Clock = std::chrono::steady_clock;
+
+// The benchmark program's folder.
+inline std::string BenchFolder() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (ec ? std::filesystem::current_path() : self.parent_path()).string() + "/";
+}
+
+inline double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The seconds of one scan; `verdict` is its field code, or "failed: " and
+// the failure text.
+inline double ScanSeconds(const std::string& movie, uint32_t frames, const std::string& work, std::string& verdict) {
+    TThreadParams job;
+    job.analyzerSlot = 1;
+    job.movieSlot = 1;
+    job.moviePath = movie;
+    job.frameCount = frames;
+    job.workFolder = work;
+    const auto start = Clock::now();
+    const bool ok = ScanMovie(job);
+    const double s = Seconds(Clock::now() - start);
+    verdict = ok ? FieldCode(job.telecined, job.interlaced, job.topFieldFirst) : "failed: " + job.failureText;
+    return s;
+}
+
+}  // namespace kivo::bench
