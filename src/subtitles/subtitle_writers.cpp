@@ -182,7 +182,10 @@ void WriteSpumuxTextsubXml(const std::string& moviePath, const std::string& outp
     file.Line("     <textsub filename=" + Quoted(srt));
     file.Line("        characterset=" + Quoted(charset));
     file.Line("        fontsize=" + Quoted(std::to_string(job.font.size) + ".0"));
-    file.Line("        font=" + Quoted(job.font.name + ".ttf"));
+    // spumux looks the font up through fontconfig by this name: the face's
+    // name finds it ("Arial" gives the face fontconfig answers for it), a
+    // Windows font file name ("Arial.ttf") only the default face.
+    file.Line("        font=" + Quoted(job.font.name));
     file.Line("        horizontal-alignment=\"center\"");
     file.Line("        vertical-alignment=\"bottom\"");
     file.Line("        left-margin=\"25\"");

@@ -139,6 +139,8 @@ TEST(SpumuxRoundTrip, TextSubtitlesInEveryCharacterSetTheControlFileNames) {
                   0)
             << "charset " << charset << " (" << CharsetName(charset) << "): " << said;
         EXPECT_NE(said.find("1 subtitles added"), std::string::npos) << charset << ": " << said;
+        // The face fontconfig answers for the font's name, not its default.
+        EXPECT_NE(said.find("LiberationSans-Regular.ttf"), std::string::npos) << said;
     }
 }
 

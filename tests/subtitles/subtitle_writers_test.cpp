@@ -142,7 +142,7 @@ TEST_F(Writers, TextsubXml) {
                "     <textsub filename=\"" + out + "Movie.srt\"\r\n"
                "        characterset=\"" + charset + "\"\r\n"
                "        fontsize=\"36.0\"\r\n"
-               "        font=\"Arial.ttf\"\r\n"
+               "        font=\"Arial\"\r\n"
                "        horizontal-alignment=\"center\"\r\n"
                "        vertical-alignment=\"bottom\"\r\n"
                "        left-margin=\"25\"\r\n"
