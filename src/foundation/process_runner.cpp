@@ -283,7 +283,7 @@ void TExecute::Execute() {
         options.program = FindProgram(program);
         options.argv = args;
     }
-    options.environment = EnvironmentWith("TERM", "dumb");
+    options.environment = EnvironmentWith({{"TERM", "dumb"}, {CommandLineVariable, commandline}});
     options.newProcessGroup = true;
     options.idlePriority = true;
     const auto console = SharedConsole();

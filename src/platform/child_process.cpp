@@ -64,12 +64,20 @@ std::vector<char*> CStrings(const std::vector<std::string>& items) {
 }  // namespace
 
 std::vector<std::string> EnvironmentWith(const std::string& name, const std::string& value) {
+    return EnvironmentWith({{name, value}});
+}
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& values) {
     std::vector<std::string> env;
-    const std::string prefix = name + "=";
     for (char** e = environ; e && *e; ++e) {
-        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.emplace_back(*e);
+        bool replaced = false;
+        for (const auto& [name, value] : values) {
+            const std::string prefix = name + "=";
+            if (std::strncmp(*e, prefix.c_str(), prefix.size()) == 0) replaced = true;
+        }
+        if (!replaced) env.emplace_back(*e);
     }
-    env.push_back(prefix + value);
+    for (const auto& [name, value] : values) env.push_back(name + "=" + value);
     return env;
 }
 

@@ -5,6 +5,7 @@
 // child is reaped only by Release, so a signal to its process group can
 // never reach another program's processes.
 #include <string>
+#include <utility>
 #include <sys/types.h>
 #include <vector>
 
@@ -61,5 +62,7 @@ private:
 
 // The program's environment with NAME set to value.
 std::vector<std::string> EnvironmentWith(const std::string& name, const std::string& value);
+// The program's environment with every (NAME, value) pair set.
+std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& values);
 
 }  // namespace kivo

@@ -13,6 +13,12 @@ namespace kivo {
 
 std::vector<std::string> SplitCommandLine(const std::string& text);
 
+// The environment variable in which every tool the process runner starts
+// finds its command line as one unsplit text. Splitting folds a run of blanks
+// outside double quotes, so a tool whose arguments use delimiters of their
+// own (DGIndex's "!My  Movie.mpg!") recovers them from this text.
+inline constexpr const char* CommandLineVariable = "KIVO_COMMAND_LINE";
+
 // The text without blanks and control characters (every code up to 32, CR
 // and LF included) at both ends, as commands and console rows are trimmed.
 // UTF-8 continuation bytes are above 127, so trimming bytes is safe.

@@ -1,0 +1,287 @@
+// Frame server: the audio sources and filters of the scripts, as ffmpeg
+// filters.
+//
+// Channel order. The script's result is read in the channel order the AC3
+// encoder of the script language's day took: for 3 channels L C R, for 5
+// L C R Ls Rs, for 6 L C R Ls Rs LFE, for other counts the decoder's own
+// order. The AC3 and DirectShow sources deliver the decoder's (WAV) order
+// L R C LFE Ls Rs, which the scripts' getchannel(1, 3, 2, ...) lines reorder
+// to that; the WAV and MPEG audio sources, which the scripts follow with no
+// getchannel line, deliver the result's order themselves. The last step of
+// the chain names every channel by where it belongs, so each lands in its
+// place in the encoder's output whatever layout that has.
+#include "framesrv/script_clip.h"
+#include "platform/paths.h"
+#include "platform/text_case.h"
+
+#include <cmath>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+
+namespace kivo::framesrv::detail {
+
+namespace {
+
+// Position in the source layout of each channel of the result's order.
+std::vector<int> ResultOrder(size_t channels) {
+    switch (channels) {
+    case 3: return {0, 2, 1};
+    case 5: return {0, 2, 1, 3, 4};
+    case 6: return {0, 2, 1, 4, 5, 3};
+    default: {
+        std::vector<int> order(channels);
+        std::iota(order.begin(), order.end(), 0);
+        return order;
+    }
+    }
+}
+
+AudioTrack& AudioOf(Clip& clip, const CallArgs& args) {
+    if (!clip.audio) throw LineError(args.Function() + ": the clip has no sound");
+    return *clip.audio;
+}
+
+Value AudioSource(Context& c, const std::string& function, std::string path, bool decoderOrder,
+                  std::vector<std::string> options, long long channels) {
+    const SourceInfo info = ProbeSourceFile(c, function, path);
+    if (!info.audio.present) throw LineError(function + ": \"" + path + "\" holds no sound");
+    const int input = c.AddInput({std::move(options), path});
+    AudioStreamInfo audio = info.audio;
+    std::vector<std::string> prefix;
+    if (channels > 0 && static_cast<size_t>(channels) != audio.channels.size()) {
+        // Asked for another count: mixed down (or up) by ffmpeg's matrix.
+        DefaultLayout(static_cast<int>(channels), audio.layout, audio.channels);
+        prefix.push_back("aformat=channel_layouts=" + audio.layout);
+    }
+    Clip clip;
+    clip.audio = SourceAudio(input, audio, decoderOrder);
+    clip.audio->prefix.insert(clip.audio->prefix.begin(), prefix.begin(), prefix.end());
+    return clip;
+}
+
+// nicac3source(file, channels=, drc=): an AC3 file; drc=0 plays it without
+// dynamic range compression.
+Value NicAc3Source(Context& c, CallArgs& args) {
+    const std::string path = args.String("filename");
+    const long long channels = args.Integer("channels", 0);
+    const long long drc = args.Integer("drc", 0);
+    args.Done();
+    if (channels < 0 || channels > 8) throw LineError(args.Function() + ": channels must be from 1 to 8");
+    std::vector<std::string> options;
+    if (drc == 0) options = {"-drc_scale", "0"};
+    return AudioSource(c, args.Function(), path, true, options, channels);
+}
+
+// nicmpasource(file) and wavsource(file): MPEG audio and WAV files.
+Value FileAudioSource(Context& c, CallArgs& args) {
+    const std::string path = args.String("filename");
+    args.Done();
+    return AudioSource(c, args.Function(), path, false, {}, 0);
+}
+
+// getchannel(1, 3, 2, ...): the channels in the order given, counted from 1.
+Value GetChannel(Context&, CallArgs& args) {
+    Clip clip = args.TakeClip();
+    const std::vector<Value> list = args.Rest();
+    args.Done();
+    AudioTrack& a = AudioOf(clip, args);
+    if (list.empty()) throw LineError(args.Function() + ": no channel given");
+    std::vector<int> slots;
+    for (const Value& v : list) {
+        const auto* n = std::get_if<long long>(&v);
+        if (!n) throw LineError(args.Function() + ": channel numbers must be integers, not " + TypeName(v));
+        if (*n < 1 || static_cast<size_t>(*n) > a.slots.size())
+            throw LineError(args.Function() + ": there is no channel " + std::to_string(*n) + " in a clip of " +
+                            std::to_string(a.slots.size()) + " channels");
+        slots.push_back(a.slots[static_cast<size_t>(*n - 1)]);
+    }
+    a.slots = slots;
+    return clip;
+}
+
+Value AmplifyDb(Context&, CallArgs& args) {
+    Clip clip = args.TakeClip();
+    const double db = args.Number("amount");
+    args.Done();
+    AudioOf(clip, args).filters.push_back("volume=volume=" + OptionNumber(db) + "dB");
+    return clip;
+}
+
+// ssrc(rate): resampled to the rate.
+Value Ssrc(Context&, CallArgs& args) {
+    Clip clip = args.TakeClip();
+    const long long rate = args.Integer("samplerate");
+    args.Bool("fast", true);
+    args.Done();
+    if (rate < 8000 || rate > 192000) throw LineError(args.Function() + ": " + std::to_string(rate) + " is not a sample rate");
+    AudioTrack& a = AudioOf(clip, args);
+    a.filters.push_back("aresample=" + std::to_string(rate));
+    a.sampleRate = static_cast<int>(rate);
+    return clip;
+}
+
+// timestretch(tempo=percent): faster or slower at the same pitch.
+Value TimeStretch(Context&, CallArgs& args) {
+    Clip clip = args.TakeClip();
+    const double tempo = args.Number("tempo", 100);
+    const double rate = args.Number("rate", 100);
+    const double pitch = args.Number("pitch", 100);
+    args.Done();
+    if (rate != 100 || pitch != 100) throw LineError(args.Function() + ": only the tempo can be changed");
+    if (tempo <= 0) throw LineError(args.Function() + ": the tempo must be above 0");
+    AudioTrack& a = AudioOf(clip, args);
+    // atempo takes factors from 0.5 to 100; slower tempos are chained.
+    double factor = tempo / 100.0;
+    while (factor < 0.5) {
+        a.filters.push_back("atempo=0.5");
+        factor /= 0.5;
+    }
+    if (factor != 1.0) a.filters.push_back("atempo=" + OptionNumber(factor));
+    a.seconds /= tempo / 100.0;
+    return clip;
+}
+
+// normalize(volume=1.0): the whole sound amplified (or attenuated) so that
+// its largest sample reaches the volume; the peak comes from running the
+// chain so far once.
+Value Normalize(Context& c, CallArgs& args) {
+    Clip clip = args.TakeClip();
+    const double volume = args.Number("volume", 1.0);
+    args.Bool("show", false);
+    args.Done();
+    if (volume <= 0) throw LineError(args.Function() + ": the volume must be above 0");
+    AudioTrack& a = AudioOf(clip, args);
+    const GraphMeasurer::Sound sound = c.MeasureSound(a);
+    if (sound.peak > 0) a.filters.push_back("volume=volume=" + OptionNumber(volume / sound.peak));
+    if (a.sampleRate > 0) a.seconds = static_cast<double>(sound.samples) / a.sampleRate;
+    return clip;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    return text.str();
+}
+
+// The rate of the last assumeFPS or convertFPS call of a parsed script.
+bool LastScriptRate(const Expr& e, Rational& rate) {
+    bool found = false;
+    for (const Argument& a : e.args)
+        if (a.value && LastScriptRate(*a.value, rate)) found = true;
+    if (e.kind == Expr::Kind::Call &&
+        (SameTextNoCase(e.text, "assumefps") || SameTextNoCase(e.text, "convertfps"))) {
+        for (const Argument& a : e.args) {
+            if (!a.name.empty() || !a.value) continue;
+            if (a.value->kind == Expr::Kind::Integer || a.value->kind == Expr::Kind::Float) {
+                rate = RateOfDecimal(a.value->kind == Expr::Kind::Integer ? static_cast<double>(a.value->integer)
+                                                                            : a.value->real);
+                return true;
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+AudioTrack SourceAudio(int input, const AudioStreamInfo& info, bool decoderOrder) {
+    AudioTrack a;
+    a.input = input;
+    a.sourceLayout = info.layout;
+    a.sourceChannels = info.channels;
+    a.sampleRate = info.sampleRate;
+    a.seconds = info.seconds;
+    // Samples counted from 0, so that a fade's sample numbers are the clip's.
+    a.prefix.push_back("asetpts=N/SR/TB");
+    if (decoderOrder) {
+        a.slots.resize(info.channels.size());
+        std::iota(a.slots.begin(), a.slots.end(), 0);
+    } else {
+        a.slots = ResultOrder(info.channels.size());
+    }
+    return a;
+}
+
+void AudioOutputLayout(const AudioTrack& a, std::string& layout, std::vector<std::string>& names) {
+    if (a.slots.size() == a.sourceChannels.size()) {
+        layout = a.sourceLayout;
+        names = a.sourceChannels;
+    } else {
+        DefaultLayout(static_cast<int>(a.slots.size()), layout, names);
+    }
+}
+
+std::string AudioChainText(const AudioTrack& a, const std::string& label, int firstInput) {
+    std::vector<std::string> steps = a.prefix;
+    std::string layout;
+    std::vector<std::string> names;
+    AudioOutputLayout(a, layout, names);
+    const std::vector<int> order = ResultOrder(a.slots.size());
+    bool identity = a.slots.size() == a.sourceChannels.size();
+    std::string pan = "pan=" + layout;
+    for (size_t i = 0; i < a.slots.size(); ++i) {
+        const std::string& name = names[static_cast<size_t>(order[i])];
+        pan += "|" + name + "=c" + std::to_string(a.slots[i]);
+        if (name != a.sourceChannels[static_cast<size_t>(a.slots[i])]) identity = false;
+    }
+    if (!identity) steps.push_back(pan);
+    steps.insert(steps.end(), a.filters.begin(), a.filters.end());
+    std::string text = "[" + std::to_string(firstInput + a.input) + ":a:0]";
+    if (steps.empty()) text += "anull";
+    for (size_t i = 0; i < steps.size(); ++i) text += (i ? "," : "") + steps[i];
+    return text + "[" + label + "]";
+}
+
+Clip FadeAudio(Context& context, Clip clip, bool in, long long frames, Rational rate) {
+    if (!clip.audio) return clip;
+    AudioTrack& a = *clip.audio;
+    if (a.sampleRate <= 0 || rate.num <= 0) return clip;
+    const long long samples = std::llround(static_cast<double>(frames) * a.sampleRate / rate.Value());
+    if (in) {
+        a.filters.push_back("afade=t=in:ss=0:ns=" + std::to_string(samples));
+    } else {
+        const GraphMeasurer::Sound sound = context.MeasureSound(a);
+        a.filters.push_back("afade=t=out:ss=" + std::to_string(std::max(0LL, sound.samples - samples)) +
+                            ":ns=" + std::to_string(samples));
+        a.seconds = static_cast<double>(sound.samples) / a.sampleRate;
+    }
+    return clip;
+}
+
+Rational AudioFadeRate(const std::string& audioScriptPath) {
+    // The audio script O + N + "_AUDIO.AVS" has the video script O + N +
+    // ".AVS" beside it; its frame-rate line is the output standard's. Without
+    // one, the rate of PAL, the output format the system starts with.
+    const Rational pal{25, 1};
+    const std::string suffix = "_AUDIO.AVS";
+    if (audioScriptPath.size() <= suffix.size() ||
+        !SameTextNoCase(audioScriptPath.substr(audioScriptPath.size() - suffix.size()), suffix))
+        return pal;
+    const std::string stem = audioScriptPath.substr(0, audioScriptPath.size() - suffix.size());
+    const std::string videoScript = ResolveNoCase(stem + ".AVS");
+    try {
+        const Script video = ParseScript(ReadText(videoScript), videoScript);
+        Rational rate = pal;
+        bool found = false;
+        for (const Statement& s : video.statements)
+            if (s.value && LastScriptRate(*s.value, rate)) found = true;
+        if (found) return rate;
+    } catch (const ScriptError&) {
+    }
+    return pal;
+}
+
+void AddAudioFunctions(std::map<std::string, Function>& table) {
+    table["NICAC3SOURCE"] = NicAc3Source;
+    table["NICMPASOURCE"] = FileAudioSource;
+    table["WAVSOURCE"] = FileAudioSource;
+    table["GETCHANNEL"] = GetChannel;
+    table["AMPLIFYDB"] = AmplifyDb;
+    table["SSRC"] = Ssrc;
+    table["TIMESTRETCH"] = TimeStretch;
+    table["NORMALIZE"] = Normalize;
+}
+
+}  // namespace kivo::framesrv::detail

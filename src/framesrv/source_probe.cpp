@@ -1,0 +1,126 @@
+#include "framesrv/source_probe.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace kivo::framesrv {
+
+namespace {
+
+std::string AvErrorText(int code) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buf, sizeof buf);
+    return buf;
+}
+
+std::vector<std::string> ChannelNames(const AVChannelLayout& layout) {
+    std::vector<std::string> names;
+    for (int i = 0; i < layout.nb_channels; ++i) {
+        char buf[32] = {};
+        av_channel_name(buf, sizeof buf, av_channel_layout_channel_from_index(&layout, static_cast<unsigned>(i)));
+        names.emplace_back(buf);
+    }
+    return names;
+}
+
+std::string LayoutName(const AVChannelLayout& layout) {
+    char buf[128] = {};
+    av_channel_layout_describe(&layout, buf, sizeof buf);
+    return buf;
+}
+
+double StreamSeconds(const AVFormatContext* format, const AVStream* stream) {
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        return static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        return static_cast<double>(format->duration) / AV_TIME_BASE;
+    return 0;
+}
+
+FieldOrder FieldOrderOf(AVFieldOrder order) {
+    switch (order) {
+    case AV_FIELD_PROGRESSIVE: return FieldOrder::Progressive;
+    case AV_FIELD_TT:
+    case AV_FIELD_TB: return FieldOrder::TopFirst;
+    case AV_FIELD_BB:
+    case AV_FIELD_BT: return FieldOrder::BottomFirst;
+    default: return FieldOrder::Unknown;
+    }
+}
+
+// The rate the stream plays at: the average when the container gives one
+// (timestamps in milliseconds make the nominal rate meaningless), else the
+// nominal rate.
+Rational PlayingRate(const AVStream* s) {
+    AVRational r = s->avg_frame_rate;
+    if (r.num <= 0 || r.den <= 0) r = s->r_frame_rate;
+    if (r.num <= 0 || r.den <= 0) return {0, 1};
+    return SnapRate({r.num, r.den});
+}
+
+}  // namespace
+
+void DefaultLayout(int channels, std::string& layout, std::vector<std::string>& names) {
+    AVChannelLayout l{};
+    av_channel_layout_default(&l, channels);
+    layout = LayoutName(l);
+    names = ChannelNames(l);
+    av_channel_layout_uninit(&l);
+}
+
+bool ProbeSource(const std::string& path, SourceInfo& info, std::string& error) {
+    info = SourceInfo{};
+    AVFormatContext* format = nullptr;
+    int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+    if (rc < 0) {
+        error = AvErrorText(rc);
+        return false;
+    }
+    rc = avformat_find_stream_info(format, nullptr);
+    if (rc < 0) {
+        error = AvErrorText(rc);
+        avformat_close_input(&format);
+        return false;
+    }
+    info.container = format->iformat ? format->iformat->name : "";
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* s = format->streams[i];
+        const AVCodecParameters* p = s->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO && !info.video.present &&
+            !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            VideoStreamInfo& v = info.video;
+            v.present = true;
+            v.width = p->width;
+            v.height = p->height;
+            v.sampleAspect = {p->sample_aspect_ratio.num, p->sample_aspect_ratio.den};
+            if (v.sampleAspect.num <= 0 || v.sampleAspect.den <= 0) v.sampleAspect = {0, 1};
+            v.rate = PlayingRate(s);
+            v.fieldOrder = FieldOrderOf(p->field_order);
+            const char* pf = av_get_pix_fmt_name(static_cast<AVPixelFormat>(p->format));
+            v.pixelFormat = pf ? pf : "";
+            if (s->nb_frames > 0)
+                v.frames = static_cast<double>(s->nb_frames);
+            else
+                v.frames = StreamSeconds(format, s) * v.rate.Value();
+        } else if (p->codec_type == AVMEDIA_TYPE_AUDIO && !info.audio.present) {
+            AudioStreamInfo& a = info.audio;
+            a.present = true;
+            a.sampleRate = p->sample_rate;
+            if (p->ch_layout.order == AV_CHANNEL_ORDER_NATIVE) {
+                a.layout = LayoutName(p->ch_layout);
+                a.channels = ChannelNames(p->ch_layout);
+            } else {
+                DefaultLayout(p->ch_layout.nb_channels, a.layout, a.channels);
+            }
+            a.seconds = StreamSeconds(format, s);
+        }
+    }
+    avformat_close_input(&format);
+    return true;
+}
+
+}  // namespace kivo::framesrv

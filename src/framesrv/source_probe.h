@@ -1,0 +1,50 @@
+#pragma once
+// Frame server: what a script's source file holds, read in-process before the
+// filter graph is built (picture size and rate, field order, the sound's
+// channels), so that every line after the source knows the clip it works on.
+#include <string>
+#include <vector>
+
+#include "framesrv/frame_rate.h"
+
+namespace kivo::framesrv {
+
+// Field order of interlaced frames; Unknown when the stream does not say.
+enum class FieldOrder { Unknown, Progressive, TopFirst, BottomFirst };
+
+struct VideoStreamInfo {
+    bool present = false;
+    int width = 0;
+    int height = 0;
+    Rational sampleAspect{0, 1};  // 0/1 when unknown
+    Rational rate{0, 1};          // frames per second the stream plays at
+    FieldOrder fieldOrder = FieldOrder::Unknown;
+    std::string pixelFormat;
+    double frames = 0;            // from the container, else duration x rate
+};
+
+struct AudioStreamInfo {
+    bool present = false;
+    int sampleRate = 0;
+    // The channels in the order the decoder delivers them, by ffmpeg's names
+    // ("FL", "FR", "FC", "LFE", ...); a stream that names no layout gets the
+    // usual layout for its channel count.
+    std::vector<std::string> channels;
+    std::string layout;           // ffmpeg's name of that layout ("5.1(side)")
+    double seconds = 0;
+};
+
+struct SourceInfo {
+    std::string container;
+    VideoStreamInfo video;        // the first video stream
+    AudioStreamInfo audio;        // the first audio stream
+};
+
+// Opens the file and reads its stream headers. False with `error` set to the
+// reason (the library's text, such as "No such file or directory").
+bool ProbeSource(const std::string& path, SourceInfo& info, std::string& error);
+
+// ffmpeg's usual layout for a channel count: its name and channel names.
+void DefaultLayout(int channels, std::string& layout, std::vector<std::string>& names);
+
+}  // namespace kivo::framesrv
