@@ -12,6 +12,7 @@ namespace kivo {
 namespace {
 
 std::vector<std::string> missing;
+std::function<bool(const std::string&)> providedCheck;
 
 bool HasNoLinuxFile(const std::string& path) {
     const std::string name = UpperCase(ExtractFileName(path));
@@ -23,11 +24,16 @@ bool HasNoLinuxFile(const std::string& path) {
 
 void ResetMissingFiles() { missing.clear(); }
 
+void SetProvidedFileCheck(std::function<bool(const std::string& path)> provided) {
+    providedCheck = std::move(provided);
+}
+
 void CheckRequiredFile(const std::string& path) {
     // Every checked file is a program or one of the program's own files, which
     // the runner and the tools open by their exact name: no case-blind look-up.
     std::error_code ec;
     if (static_cast<int>(missing.size()) >= MaxMissingFiles || HasNoLinuxFile(path) ||
+        (providedCheck && providedCheck(path)) ||
         (!path.empty() && std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec)))
         return;
     missing.push_back(path);

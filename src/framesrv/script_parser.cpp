@@ -90,8 +90,6 @@ public:
             s.global = true;
             start = 1;
         }
-        if (Lower(tokens_[start].text) == "function" && tokens_[start].kind == Token::Kind::Name)
-            throw std::runtime_error("functions cannot be defined in this script");
         if (Is(start, Token::Kind::Name) && IsSymbol(start + 1, "=")) {
             s.assignment = true;
             s.name = tokens_[start].text;
@@ -264,6 +262,11 @@ Script ParseScript(const std::string& text, const std::string& path) {
         start = end + 1;
         ++number;
         try {
+            // The scan script's function block is the one the scripts have;
+            // it is not for this reader.
+            const size_t first = line.find_first_not_of(" \t");
+            if (first != std::string::npos && Lower(line.substr(first, 9)) == "function ")
+                throw std::runtime_error("functions cannot be defined in this script");
             std::vector<Token> tokens = Tokenize(line);
             if (tokens.size() == 1) continue;  // empty or a comment
             Statement s = LineParser(std::move(tokens)).ParseStatement();

@@ -74,6 +74,9 @@ void DefaultLayout(int channels, std::string& layout, std::vector<std::string>& 
 
 bool ProbeSource(const std::string& path, SourceInfo& info, std::string& error) {
     info = SourceInfo{};
+    // The library's remarks on the files it reads ("estimating duration")
+    // would only clutter the tools' console; its errors still show.
+    av_log_set_level(AV_LOG_ERROR);
     AVFormatContext* format = nullptr;
     int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
     if (rc < 0) {

@@ -4,6 +4,7 @@
 
 #include "engine/stage_bodies.h"
 #include "foundation/window_bridge.h"
+#include "framesrv/frame_server.h"
 #include "ui/main_window.h"
 #include "ui/paths_dialog.h"
 #include "ui/timed_dialog.h"
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("kivo");
     kivo::InstallStageBodies();
 
+    // The script reader's answers to the start-up checks.
+    kivo::framesrv::RegisterFrameServer();
     kivo::TForm1 form;
     // Created once, hidden until a caller needs them.
     kivo::TfrmTimedDialog timedDialog;

@@ -136,6 +136,16 @@ TEST_F(Runner, ChildSeesATerminalNoInputAndIdlePriority) {
     EXPECT_EQ(Tail(r, 2), "r=1 t=dumb n=19 tty=yes ctty=none\r\n");
 }
 
+TEST_F(Runner, ChildFindsItsUnsplitCommandLineInTheEnvironment) {
+    // Splitting folds the run of blanks in "!My  Movie.mpg!" (the words
+    // become the shell's $0 and $1 here); the unsplit text keeps it.
+    TExecute r;
+    const std::string line = "\"/bin/sh\"  -c \"printenv KIVO_COMMAND_LINE\" -IF=!My  Movie.mpg!";
+    r.Run("", line, true);
+    ASSERT_TRUE(WaitUntilIdle(r));
+    EXPECT_EQ(Tail(r, 2), line + "\r\n");
+}
+
 TEST_F(Runner, RefusalsTerminateTheRunningToolAndRaiseTheTexts) {
     struct Case {
         const char* text;
