@@ -38,6 +38,15 @@ void Retime(VideoTrack& v, Rational rate) {
     v.rate = rate;
 }
 
+// Timestamps counted again from the frame number at the track's rate. The
+// field filters take a frame's length from its neighbours and give the last
+// one of a blended clip a timestamp from before its predecessor, which the
+// encoder refuses; the script language counts frames anyway.
+void Renumber(VideoTrack& v) {
+    v.filters.push_back("settb=expr=" + std::to_string(v.rate.den) + "/" + std::to_string(v.rate.num));
+    v.filters.push_back("setpts=N");
+}
+
 VideoTrack SourceVideo(int input, const VideoStreamInfo& info) {
     VideoTrack v;
     v.input = input;
@@ -242,6 +251,7 @@ Value SeparateFields(Context&, CallArgs& args) {
     v.filters.push_back("separatefields");
     v.height /= 2;
     v.rate = {v.rate.num * 2, v.rate.den};
+    Renumber(v);
     v.frames *= 2;
     v.separated = true;
     v.fieldOrder = FieldOrder::Progressive;
@@ -255,6 +265,7 @@ Value Weave(Context&, CallArgs& args) {
     v.filters.push_back(std::string("weave=first_field=") + (v.topFirst ? "top" : "bottom"));
     v.height *= 2;
     v.rate = {v.rate.num, v.rate.den * 2};
+    Renumber(v);
     v.frames /= 2;
     v.separated = false;
     v.fieldOrder = v.topFirst ? FieldOrder::TopFirst : FieldOrder::BottomFirst;

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     dgindex::DgIndexCommand command;
     std::string error;
     if (!dgindex::ParseDgIndexCommand(args, std::getenv(CommandLineVariable), command, error)) {
-        std::fprintf(stderr, "dgindex: %s\n", error.c_str());
+        std::fprintf(stderr, "dgindex: error: %s\n", error.c_str());
         return 2;
     }
     for (const std::string& w : command.warnings) std::printf("dgindex: %s\n", w.c_str());
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     // An older project file is emptied first, so that a stopped indexer never
     // leaves one that passes for a finished index of this movie.
     if (!std::ofstream(project, std::ios::binary | std::ios::trunc)) {
-        std::fprintf(stderr, "dgindex: cannot write %s\n", project.c_str());
+        std::fprintf(stderr, "dgindex: error: cannot write %s\n", project.c_str());
         return 1;
     }
     framesrv::D2vProject index;
@@ -42,14 +42,14 @@ int main(int argc, char** argv) {
         error);
     std::printf("\n");
     if (!ok) {
-        std::fprintf(stderr, "dgindex: %s\n", error.c_str());
+        std::fprintf(stderr, "dgindex: error: %s\n", error.c_str());
         return 1;
     }
     std::ofstream out(project, std::ios::binary | std::ios::trunc);
     out << framesrv::D2vText(index);
     out.close();
     if (!out) {
-        std::fprintf(stderr, "dgindex: cannot write %s\n", project.c_str());
+        std::fprintf(stderr, "dgindex: error: cannot write %s\n", project.c_str());
         return 1;
     }
     std::printf("dgindex: %llu pictures, %llu repeated fields: FINISHED\n",

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const std::string real = framesrv::RealFfmpegPath();
     if (IsThisProgram(real)) {
-        std::fprintf(stderr, "ffmpeg front: %s is this program itself, not the real ffmpeg\n", real.c_str());
+        std::fprintf(stderr, "ffmpeg front: error: %s is this program itself, not the real ffmpeg\n", real.c_str());
         return 1;
     }
     bool script = false;
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         for (int i = 1; i < argc; ++i) av.push_back(argv[i]);
         av.push_back(nullptr);
         ::execv(real.c_str(), av.data());
-        std::fprintf(stderr, "ffmpeg front: cannot run %s: %s\n", real.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "ffmpeg front: error: cannot run %s: %s\n", real.c_str(), std::strerror(errno));
         return 1;
     }
     std::vector<framesrv::ServedScript> served;
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
             args, [](const std::string& path, int firstInput) { return framesrv::ServeScript(path, firstInput); },
             served);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "ffmpeg front: error: %s\n", e.what());
         return 1;
     }
     SpawnOptions options;
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
         child.WaitForEnd(-1);
         return child.Release();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "ffmpeg front: cannot run %s: %s\n", real.c_str(), e.what());
+        std::fprintf(stderr, "ffmpeg front: error: cannot run %s: %s\n", real.c_str(), e.what());
         return 1;
     }
 }

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     quenc::QuencSettings settings;
     std::string error;
     if (!quenc::ParseQuencArguments(args, settings, error)) {
-        std::fprintf(stderr, "quenc: %s\n", error.c_str());
+        std::fprintf(stderr, "quenc: error: %s\n", error.c_str());
         return 2;
     }
     // An unknown option is not worth failing the encode for: the console is
@@ -38,11 +38,11 @@ int main(int argc, char** argv) {
     try {
         served = framesrv::ServeScript(settings.script);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "quenc: %s\n", e.what());
+        std::fprintf(stderr, "quenc: error: %s\n", e.what());
         return 1;
     }
     if (!served.video) {
-        std::fprintf(stderr, "quenc: %s delivers no picture\n", settings.script.c_str());
+        std::fprintf(stderr, "quenc: error: %s delivers no picture\n", settings.script.c_str());
         return 1;
     }
     framesrv::VideoFormat video = *served.video;
@@ -92,12 +92,12 @@ int main(int argc, char** argv) {
                 },
                 nullptr);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "\nquenc: %s\n", e.what());
+            std::fprintf(stderr, "\nquenc: error: %s\n", e.what());
             return 1;
         }
         std::printf("\n");
         if (rc != 0) {
-            std::fprintf(stderr, "quenc: encoding pass %zu failed\n", k + 1);
+            std::fprintf(stderr, "quenc: error: encoding pass %zu failed\n", k + 1);
             return 1;
         }
     }
