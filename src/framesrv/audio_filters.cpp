@@ -13,11 +13,10 @@
 #include "framesrv/script_clip.h"
 #include "platform/paths.h"
 #include "platform/text_case.h"
+#include "platform/text_files.h"
 
 #include <cmath>
-#include <fstream>
 #include <numeric>
-#include <sstream>
 
 namespace kivo::framesrv::detail {
 
@@ -158,13 +157,6 @@ Value Normalize(Context& c, CallArgs& args) {
     return clip;
 }
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    return text.str();
-}
-
 // The rate of the last assumeFPS or convertFPS call of a parsed script.
 bool LastScriptRate(const Expr& e, Rational& rate) {
     bool found = false;
@@ -262,7 +254,9 @@ Rational AudioFadeRate(const std::string& audioScriptPath) {
     const std::string stem = audioScriptPath.substr(0, audioScriptPath.size() - suffix.size());
     const std::string videoScript = ResolveNoCase(stem + ".AVS");
     try {
-        const Script video = ParseScript(ReadText(videoScript), videoScript);
+        std::string text;
+        if (!ReadTextFile(videoScript, text)) return pal;
+        const Script video = ParseScript(text, videoScript);
         Rational rate = pal;
         bool found = false;
         for (const Statement& s : video.statements)

@@ -1,29 +1,18 @@
 #include "framesrv/burnt_subtitles.h"
 
 #include "platform/text_case.h"
+#include "platform/text_files.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 #include <vector>
 
 namespace kivo::framesrv {
 
 namespace {
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();

@@ -1,6 +1,7 @@
 #include "framesrv/ffmpeg_runner.h"
 
 #include "platform/child_process.h"
+#include "platform/text_files.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +11,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <sstream>
 #include <stdexcept>
 
 namespace kivo::framesrv {
@@ -143,12 +143,8 @@ int RunFfmpeg(const std::vector<std::string>& args, const std::function<void(con
 
 std::string FfmpegErrorSummary(const std::string& messages) {
     std::vector<std::string> lines;
-    std::istringstream in(messages);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (const std::string& line : SplitLines(messages))
         if (!line.empty()) lines.push_back(line);
-    }
     std::string summary;
     const size_t from = lines.size() > 3 ? lines.size() - 3 : 0;
     for (size_t i = from; i < lines.size(); ++i) summary += (summary.empty() ? "" : " / ") + lines[i];

@@ -6,6 +6,8 @@ namespace kivo::framesrv {
 
 namespace {
 
+// Scripts written or edited on Windows name the plug-ins with backslashes;
+// either separator ends the folder part.
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -4,14 +4,13 @@
 #include "framesrv/script_clip.h"
 #include "framesrv/served_script.h"
 #include "platform/text_case.h"
+#include "platform/text_files.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 namespace kivo::framesrv {
 
@@ -354,12 +353,13 @@ private:
 };
 
 std::string ReadScriptText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ScriptError(path + ": the script cannot be opened");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw ScriptError(path + ": the script cannot be read");
-    return text.str();
+    std::string text;
+    switch (ReadTextFileOrFailure(path, text)) {
+    case TextFileRead::CannotOpen: throw ScriptError(path + ": the script cannot be opened");
+    case TextFileRead::ReadFailed: throw ScriptError(path + ": the script cannot be read");
+    case TextFileRead::Read: break;
+    }
+    return text;
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "framesrv/script_parser.h"
 
+#include "platform/text_case.h"
+#include "platform/text_files.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -18,11 +21,6 @@ struct Token {
 
 bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Splits one line into tokens; the comment after "#" is dropped. Throws a
 // plain message (the caller adds the line).
@@ -86,7 +84,7 @@ public:
     Statement ParseStatement() {
         Statement s;
         size_t start = 0;
-        if (Is(0, Token::Kind::Name) && Lower(tokens_[0].text) == "global") {
+        if (Is(0, Token::Kind::Name) && SameTextNoCase(tokens_[0].text, "global")) {
             s.global = true;
             start = 1;
         }
@@ -209,11 +207,10 @@ private:
             ++pos_;
             return e;
         case Token::Kind::Name: {
-            const std::string lower = Lower(t.text);
             ++pos_;
-            if (lower == "true" || lower == "false") {
+            if (SameTextNoCase(t.text, "true") || SameTextNoCase(t.text, "false")) {
                 e->kind = Expr::Kind::Bool;
-                e->boolean = lower == "true";
+                e->boolean = SameTextNoCase(t.text, "true");
                 return e;
             }
             e->text = t.text;
@@ -252,20 +249,14 @@ std::string ScriptLineError(const std::string& scriptPath, int line, const std::
 Script ParseScript(const std::string& text, const std::string& path) {
     Script script;
     script.path = path;
-    size_t start = 0;
     int number = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        start = end + 1;
+    for (const std::string& line : SplitLines(text)) {
         ++number;
         try {
             // The scan script's function block is the one the scripts have;
             // it is not for this reader.
             const size_t first = line.find_first_not_of(" \t");
-            if (first != std::string::npos && Lower(line.substr(first, 9)) == "function ")
+            if (first != std::string::npos && StartsWithNoCase(line.substr(first), "function "))
                 throw std::runtime_error("functions cannot be defined in this script");
             std::vector<Token> tokens = Tokenize(line);
             if (tokens.size() == 1) continue;  // empty or a comment

@@ -4,22 +4,14 @@
 #include "framesrv/d2v_project.h"
 #include "framesrv/script_clip.h"
 #include "platform/text_case.h"
+#include "platform/text_files.h"
 
 #include <cmath>
 #include <fstream>
-#include <sstream>
 
 namespace kivo::framesrv::detail {
 
 namespace {
-
-std::string ReadFileBytes(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::ostringstream text;
-    if (ok) text << in.rdbuf();
-    return text.str();
-}
 
 int EvenBelow(double value) { return static_cast<int>(std::floor(value / 2.0)) * 2; }
 int EvenNearest(double value) { return static_cast<int>(std::lround(value / 2.0)) * 2; }
@@ -127,9 +119,8 @@ double AspectOfText(const std::string& text, int width, int height) {
 Value Mpeg2Source(Context& c, CallArgs& args) {
     const std::string d2vPath = c.Resolve(args.String("d2v"));
     args.Done();
-    bool ok = false;
-    const std::string text = ReadFileBytes(d2vPath, ok);
-    if (!ok) throw LineError(args.Function() + ": cannot open \"" + d2vPath + "\"");
+    std::string text;
+    if (!ReadTextFile(d2vPath, text)) throw LineError(args.Function() + ": cannot open \"" + d2vPath + "\"");
     D2vProject project;
     std::string error;
     if (!ParseD2v(text, project, error)) throw LineError(args.Function() + ": \"" + d2vPath + "\": " + error);
@@ -407,11 +398,9 @@ Value TextSub(Context& c, CallArgs& args) {
     args.Number("fps", -1);
     args.Done();
     VideoTrack& v = VideoOf(clip, args);
-    bool ok = false;
-    const std::string srt = ReadFileBytes(path, ok);
-    if (!ok) throw LineError(args.Function() + ": cannot open \"" + path + "\"");
-    bool haveStyle = false;
-    const std::string style = ReadFileBytes(path + ".style", haveStyle);
+    std::string srt, style;
+    if (!ReadTextFile(path, srt)) throw LineError(args.Function() + ": cannot open \"" + path + "\"");
+    const bool haveStyle = ReadTextFile(path + ".style", style);
     const int styleCharset = haveStyle ? StyleCharset(style) : -1;
     const int chosen = charset >= 0 ? static_cast<int>(charset) : styleCharset;
     std::string utf8, error;
