@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "support/fixtures.h"
 
 namespace fs = std::filesystem;
@@ -19,18 +20,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string BenchFolder() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return (ec ? fs::current_path() : self.parent_path()).string() + "/";
-}
-
-bool Run(const std::vector<std::string>& argv) {
-    std::string out;
-    const int rc = kivo::test::RunProgram(argv, &out);
-    if (rc != 0) std::fprintf(stderr, "%s failed:\n%s\n", argv[0].c_str(), out.c_str());
-    return rc == 0;
-}
+using kivo::bench::BenchFolder;
+using kivo::bench::Run;
 
 bool MakeSound(const std::string& path) {
     if (fs::exists(path)) return true;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "jobs/settings_records.h"
+#include "bench_support.h"
 #include "support/fixtures.h"
 
 namespace fs = std::filesystem;
@@ -23,22 +24,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using kivo::bench::BenchFolder;
+using kivo::bench::Run;
+
 const int kKbps = 5000;
 const int kMaxKbps = 9000;
-
-std::string BenchFolder() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return (ec ? fs::current_path() : self.parent_path()).string() + "/";
-}
-
-bool Run(const std::vector<std::string>& argv, std::string* output = nullptr) {
-    std::string out;
-    const int rc = kivo::test::RunProgram(argv, &out);
-    if (output) *output = out;
-    if (rc != 0) std::fprintf(stderr, "%s failed:\n%s\n", argv[0].c_str(), out.c_str());
-    return rc == 0;
-}
 
 bool MakeClip(const std::string& path) {
     if (fs::exists(path)) return true;

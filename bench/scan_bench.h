@@ -9,17 +9,11 @@
 #include "analysis/analysis_thread.h"
 #include "analysis/field_database.h"
 #include "analysis/field_scan.h"
+#include "bench_support.h"
 
 namespace kivo::bench {
 
 using Clock = std::chrono::steady_clock;
-
-// The benchmark program's folder.
-inline std::string BenchFolder() {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (ec ? std::filesystem::current_path() : self.parent_path()).string() + "/";
-}
 
 inline double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 

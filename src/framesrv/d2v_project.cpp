@@ -1,5 +1,6 @@
 #include "framesrv/d2v_project.h"
 
+#include "framesrv/source_probe.h"
 #include "platform/text_files.h"
 
 extern "C" {
@@ -35,12 +36,6 @@ bool ToNumber(const std::string& text, T& value, int base = 10) {
 std::string Hex2(unsigned v) {
     char buf[4];
     std::snprintf(buf, sizeof buf, "%02x", v & 0xFFu);
-    return buf;
-}
-
-std::string AvErrorText(int code) {
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buf, sizeof buf);
     return buf;
 }
 
@@ -269,7 +264,7 @@ bool IndexMpegFile(const std::string& path, int fieldOperation, D2vProject& proj
     AVFormatContext* format = nullptr;
     int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
     if (rc < 0) {
-        error = path + ": " + AvErrorText(rc);
+        error = path + ": " + LibavErrorText(rc);
         return false;
     }
     struct Closer {
@@ -278,7 +273,7 @@ bool IndexMpegFile(const std::string& path, int fieldOperation, D2vProject& proj
     } closer{format};
     rc = avformat_find_stream_info(format, nullptr);
     if (rc < 0) {
-        error = path + ": " + AvErrorText(rc);
+        error = path + ": " + LibavErrorText(rc);
         return false;
     }
     int stream = -1;
@@ -349,7 +344,7 @@ bool IndexMpegFile(const std::string& path, int fieldOperation, D2vProject& proj
     }
     av_packet_free(&packet);
     if (rc != AVERROR_EOF) {
-        error = path + ": " + AvErrorText(rc);
+        error = path + ": " + LibavErrorText(rc);
         return false;
     }
     if (p.pictures == 0) {

@@ -11,12 +11,6 @@ namespace kivo::framesrv {
 
 namespace {
 
-std::string AvErrorText(int code) {
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buf, sizeof buf);
-    return buf;
-}
-
 std::vector<std::string> ChannelNames(const AVChannelLayout& layout) {
     std::vector<std::string> names;
     for (int i = 0; i < layout.nb_channels; ++i) {
@@ -64,6 +58,12 @@ Rational PlayingRate(const AVStream* s) {
 
 }  // namespace
 
+std::string LibavErrorText(int code) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buf, sizeof buf);
+    return buf;
+}
+
 void DefaultLayout(int channels, std::string& layout, std::vector<std::string>& names) {
     AVChannelLayout l{};
     av_channel_layout_default(&l, channels);
@@ -80,12 +80,12 @@ bool ProbeSource(const std::string& path, SourceInfo& info, std::string& error) 
     AVFormatContext* format = nullptr;
     int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
     if (rc < 0) {
-        error = AvErrorText(rc);
+        error = LibavErrorText(rc);
         return false;
     }
     rc = avformat_find_stream_info(format, nullptr);
     if (rc < 0) {
-        error = AvErrorText(rc);
+        error = LibavErrorText(rc);
         avformat_close_input(&format);
         return false;
     }

@@ -44,6 +44,9 @@ struct SourceInfo {
 // reason (the library's text, such as "No such file or directory").
 bool ProbeSource(const std::string& path, SourceInfo& info, std::string& error);
 
+// The media library's text for one of its error codes.
+std::string LibavErrorText(int code);
+
 // ffmpeg's usual layout for a channel count: its name and channel names.
 void DefaultLayout(int channels, std::string& layout, std::vector<std::string>& names);
 
