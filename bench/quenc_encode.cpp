@@ -1,6 +1,6 @@
 // Video encoder: quenc on the system's video script against plain
 // `ffmpeg -target pal-dvd` at the same bitrate and number of passes, on the
-// same 2-minute 720x576 clip of detailed moving content with film grain,
+// same 2-minute 720x576 clip of detailed moving content under film grain,
 // side by side in one run, each judged by its PSNR against the source.
 //
 // Goals: with the default extra options (-nohq -notrell) quenc takes at most
@@ -30,15 +30,24 @@ using kivo::bench::Run;
 const int kKbps = 5000;
 const int kMaxKbps = 9000;
 
+// A camera panning over a detailed picture (a still of the Mandelbrot set,
+// larger than the frame), softened a little like a lens, under moving grain.
 bool MakeClip(const std::string& path) {
     if (fs::exists(path)) return true;
     std::printf("making %s (2 minutes)...\n", path.c_str());
     std::fflush(stdout);
+    const std::string still = path + ".still.png";
     const std::string part = path + ".part.avi";
     if (!Run({"ffmpeg", "-y", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
-              "mandelbrot=size=720x576:rate=25:maxiter=300:end_scale=0.01:end_pts=120", "-t", "120", "-vf",
-              "noise=alls=6:allf=t+u,gblur=sigma=0.6", "-c:v", "mpeg4", "-q:v", "3", "-g", "25", "-an", part}))
+              "mandelbrot=size=1920x1536:rate=1:maxiter=400:start_scale=0.02:start_x=-0.743643887037151:"
+              "start_y=0.131825904205330:inner=period",
+              "-frames:v", "1", still}) ||
+        !Run({"ffmpeg", "-y", "-v", "error", "-nostdin", "-loop", "1", "-i", still, "-t", "120", "-vf",
+              "crop=720:576:x='(iw-720)/2+(iw-720)/2*sin(t/7)':y='(ih-576)/2+(ih-576)/2*cos(t/5)',"
+              "gblur=sigma=0.8,noise=alls=8:allf=t+u,format=yuv420p",
+              "-r", "25", "-c:v", "mpeg4", "-q:v", "2", "-g", "25", "-an", part}))
         return false;
+    fs::remove(still);
     fs::rename(part, path);
     return true;
 }

@@ -7,8 +7,9 @@
 
 namespace kivo::framesrv {
 
-// The code page (an iconv name) of a Windows character-set number, as the
-// text-subtitle control file names it.
+// The code page of a Windows character-set number, by the name iconv knows
+// it (the text-subtitle control file's names are spumux's: its
+// "ISO2022-KR" is iconv's "ISO-2022-KR").
 std::string CodePageOfCharset(int charset);
 
 bool IsValidUtf8(const std::string& bytes);
