@@ -8,6 +8,9 @@
 // it gains at least 0.4 dB.
 //
 // The clip is made once with ffmpeg and kept beside this program.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -52,21 +55,46 @@ bool MakeClip(const std::string& path) {
     return true;
 }
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+// The time a run took: on the wall, and on the processor (the programs it
+// started and waited for included), which a shared machine disturbs less.
+struct Took {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double ChildCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+class Stopwatch {
+public:
+    Took Stop() const {
+        return {std::chrono::duration<double>(Clock::now() - start_).count(), ChildCpuSeconds() - cpu_};
+    }
+
+private:
+    Clock::time_point start_ = Clock::now();
+    double cpu_ = ChildCpuSeconds();
+};
 
 double Psnr(const std::string& encoded, const std::string& source) {
     std::string out;
-    Run({"ffmpeg", "-nostdin", "-hide_banner", "-i", encoded, "-i", source, "-lavfi", "[0:v][1:v]psnr", "-f", "null",
-         "-"},
+    // The elementary stream carries no timestamps: both sides are counted
+    // from their first frame, or the comparison pairs frames apart.
+    Run({"ffmpeg", "-nostdin", "-hide_banner", "-i", encoded, "-i", source, "-lavfi",
+         "[0:v]setpts=PTS-STARTPTS[a];[1:v]setpts=PTS-STARTPTS[b];[a][b]psnr", "-f", "null", "-"},
         &out);
     const size_t at = out.rfind("average:");
     return at == std::string::npos ? 0 : std::stod(out.substr(at + 8));
 }
 
 // Plain ffmpeg, two passes, the DVD target's settings.
-double FfmpegSeconds(const std::string& source, const std::string& output) {
+Took FfmpegRun(const std::string& source, const std::string& output) {
     const std::string log = output + ".log";
-    const auto start = Clock::now();
+    const Stopwatch watch;
     for (int pass = 1; pass <= 2; ++pass) {
         std::vector<std::string> args = {"ffmpeg", "-y", "-v", "error", "-nostdin", "-i", source, "-an",
                                          "-target", "pal-dvd", "-b:v", std::to_string(kKbps) + "k",
@@ -76,15 +104,15 @@ double FfmpegSeconds(const std::string& source, const std::string& output) {
             args.insert(args.end(), {"-f", "null", "-"});
         else
             args.insert(args.end(), {"-f", "mpeg2video", output});
-        if (!Run(args)) return -1;
+        if (!Run(args)) return {-1, -1};
     }
-    return Seconds(start);
+    return watch.Stop();
 }
 
 // quenc on the script the video stage writes for a 4:3 PAL AVI at the
 // output size, with the arguments QuencArguments builds.
-double QuencSeconds(const std::string& script, const std::string& output, const std::string& hack) {
-    const auto start = Clock::now();
+Took QuencRun(const std::string& script, const std::string& output, const std::string& hack) {
+    const Stopwatch watch;
     std::vector<std::string> args = {kivo::test::BinDir() + "/quenc", "-i", script, "-o", output, "-b",
                                      std::to_string(kKbps), "-maxbitrate", std::to_string(kMaxKbps), "-priority", "5",
                                      "-2", "-aspectratio", "4:3", "-nointerlaced", "-nocmatrix", "-tff"};
@@ -98,8 +126,8 @@ double QuencSeconds(const std::string& script, const std::string& output, const 
         }
     }
     args.insert(args.end(), {"-nocgop", "-silent", "-auto", "-close"});
-    if (!Run(args)) return -1;
-    return Seconds(start);
+    if (!Run(args)) return {-1, -1};
+    return watch.Stop();
 }
 
 }  // namespace
@@ -120,28 +148,40 @@ int main() {
     for (const auto& [from, to] : {std::pair{"-nohq", "-hq"}, std::pair{"-notrell", "-trell"}})
         quality.replace(quality.find(from), std::string(from).size(), to);
 
-    // Each side twice, interleaved, the faster run counting: the machine is shared.
-    double ffmpegTime = 1e9, quencTime = 1e9, qualityTime = 1e9;
-    for (int round = 0; round < 2; ++round) {
-        const double f = FfmpegSeconds(source, folder + "bench_ffmpeg.m2v");
-        const double q = QuencSeconds(script, folder + "bench_quenc.m2v", kivo::DefaultQuencHack);
-        const double h = QuencSeconds(script, folder + "bench_quenc_hq.m2v", quality);
-        if (f < 0 || q < 0 || h < 0) return 1;
-        ffmpegTime = std::min(ffmpegTime, f);
-        quencTime = std::min(quencTime, q);
-        qualityTime = std::min(qualityTime, h);
+    // Each side three times, interleaved, the fastest run counting: the
+    // machine is shared.
+    Took ffmpegTime{1e9, 1e9}, quencTime{1e9, 1e9}, qualityTime{1e9, 1e9};
+    auto keep = [](Took& best, Took t) {
+        best.wall = std::min(best.wall, t.wall);
+        best.cpu = std::min(best.cpu, t.cpu);
+        return t.wall >= 0;
+    };
+    for (int round = 0; round < 3; ++round) {
+        if (!keep(ffmpegTime, FfmpegRun(source, folder + "bench_ffmpeg.m2v")) ||
+            !keep(quencTime, QuencRun(script, folder + "bench_quenc.m2v", kivo::DefaultQuencHack)) ||
+            !keep(qualityTime, QuencRun(script, folder + "bench_quenc_hq.m2v", quality)))
+            return 1;
     }
     const double ffmpegPsnr = Psnr(folder + "bench_ffmpeg.m2v", source);
     const double quencPsnr = Psnr(folder + "bench_quenc.m2v", source);
     const double qualityPsnr = Psnr(folder + "bench_quenc_hq.m2v", source);
 
-    std::printf("2-minute 720x576 clip, %d kbps, 2 passes\n", kKbps);
-    std::printf("ffmpeg -target pal-dvd : %6.1f s  PSNR %.2f dB\n", ffmpegTime, ffmpegPsnr);
-    std::printf("quenc (%s) : %6.1f s  PSNR %.2f dB  time %.3fx (goal <= 1.05), PSNR %+.2f dB (goal >= 0)\n",
-                kivo::DefaultQuencHack, quencTime, quencPsnr, quencTime / ffmpegTime, quencPsnr - ffmpegPsnr);
-    std::printf("quenc with -hq -trell : %6.1f s  PSNR %.2f dB  time %.3fx, PSNR %+.2f dB (goal >= +0.40)\n",
-                qualityTime, qualityPsnr, qualityTime / ffmpegTime, qualityPsnr - ffmpegPsnr);
-    const bool met = quencTime <= ffmpegTime * 1.05 && quencPsnr >= ffmpegPsnr && qualityPsnr >= ffmpegPsnr + 0.4;
-    std::printf("%s\n", met ? "goals met" : "goals NOT met");
+    std::printf("2-minute 720x576 clip, %d kbps, 2 passes (wall / processor time)\n", kKbps);
+    std::printf("ffmpeg -target pal-dvd : %6.1f s / %6.1f s  PSNR %.2f dB\n", ffmpegTime.wall, ffmpegTime.cpu,
+                ffmpegPsnr);
+    std::printf("quenc (%s) : %6.1f s / %6.1f s  PSNR %.2f dB  time %.3fx / %.3fx (goal <= 1.05), PSNR %+.2f dB "
+                "(goal >= 0)\n",
+                kivo::DefaultQuencHack, quencTime.wall, quencTime.cpu, quencPsnr, quencTime.wall / ffmpegTime.wall,
+                quencTime.cpu / ffmpegTime.cpu, quencPsnr - ffmpegPsnr);
+    std::printf("quenc with -hq -trell : %6.1f s / %6.1f s  PSNR %.2f dB  time %.3fx / %.3fx, PSNR %+.2f dB (goal >= "
+                "+0.40)\n",
+                qualityTime.wall, qualityTime.cpu, qualityPsnr, qualityTime.wall / ffmpegTime.wall,
+                qualityTime.cpu / ffmpegTime.cpu, qualityPsnr - ffmpegPsnr);
+    // The goal speaks of time as the user waits for it: the wall clock. The
+    // processor time shows the work, which threads spread differently.
+    const bool met = quencTime.wall <= ffmpegTime.wall * 1.05 && quencPsnr >= ffmpegPsnr &&
+                     qualityPsnr >= ffmpegPsnr + 0.4;
+    std::printf("%s (time on the wall clock; on the processor quenc takes %.3fx)\n", met ? "goals met" : "goals NOT met",
+                quencTime.cpu / ffmpegTime.cpu);
     return 0;
 }

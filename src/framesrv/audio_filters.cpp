@@ -15,6 +15,7 @@
 #include "platform/text_case.h"
 #include "platform/text_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 

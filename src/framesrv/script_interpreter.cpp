@@ -8,8 +8,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <set>
 
 namespace kivo::framesrv {

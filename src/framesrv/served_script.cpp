@@ -1,5 +1,6 @@
 #include "framesrv/served_script.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>

@@ -6,6 +6,7 @@
 #include "platform/text_case.h"
 #include "platform/text_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 

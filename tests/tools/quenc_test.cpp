@@ -173,11 +173,11 @@ TEST_F(Quenc, EncodesTheScriptAsTheVideoStageAsks) {
     EXPECT_EQ(v.at("display_aspect_ratio"), "16:9");
     EXPECT_EQ(v.at("field_order"), "tt");
     EXPECT_EQ(v.at("nb_read_packets"), "75");
-    // The video stage's tests: size above a tenth of the planned size, and
-    // no more than 10 seconds short.
+    // What the video stage judges: the size against the planned size, and
+    // the stream's playing time.
     const double expectedKB = 5000.0 / 8 * 3;
-    EXPECT_GT(static_cast<double>(std::filesystem::file_size(mpv)) / 1024, expectedKB / 10);
-    EXPECT_GE(QueryDuration(mpv, ProbeVideo) + 10, 3u);
+    EXPECT_GT(static_cast<double>(std::filesystem::file_size(mpv)) / 1024, expectedKB * 0.85);
+    EXPECT_EQ(QueryDuration(mpv, ProbeVideo), 3u);
     EXPECT_FALSE(std::filesystem::exists(out + "Movie.quenc-0.log"));
     ExpectAuthored(mpv, "pal");
 }
