@@ -94,6 +94,28 @@ TEST_F(AudioScript, SixChannelsLandInTheirPlacesInTheAc3Output) {
     }
 }
 
+TEST_F(AudioScript, ThreeAndFiveChannelsLandInTheirPlacesToo) {
+    const struct {
+        std::string name, layout;
+        std::vector<std::string> channels;
+        std::string map;
+    } cases[] = {
+        {"three", "3.0", {"FL", "FR", "FC"}, "getchannel(1, 3, 2)"},
+        {"five", "5.0(side)", {"FL", "FR", "FC", "SL", "SR"}, "getchannel(1, 3, 2, 4, 5)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string ac3 = test::ToneClip(c.name + "_tones.ac3", c.layout, c.channels, {"-c:a", "ac3"});
+        const std::string script =
+            Write(c.name, {kNicAudio,
+                           "nicac3source(\"" + ac3 + "\", channels=" + std::to_string(c.channels.size()) + ", drc=0 )",
+                           c.map, "ssrc(48000)"});
+        const test::Sound s = Encode(script, c.name + ".AC3", {"-ab", "384k"});
+        ASSERT_EQ(s.channels.size(), c.channels.size());
+        for (size_t ch = 0; ch < s.channels.size(); ++ch) ExpectOnlyTone(s, ch, {TonesHz(s.channels[ch])});
+    }
+}
+
 TEST_F(AudioScript, SixChannelsMixIntoTheirSidesOfTheStereoOutput) {
     const std::string script =
         Write("stereo", {kNicAudio,
@@ -109,25 +131,35 @@ TEST_F(AudioScript, SixChannelsMixIntoTheirSidesOfTheStereoOutput) {
 }
 
 TEST_F(AudioScript, SourcesAreResampledTo48k) {
+    const std::string stereoAvi = test::ToneClip("stereo_tones.avi", "stereo", {"FL", "FR"}, {"-c:a", "pcm_s16le", "-ar", "44100"}, true);
     struct Case {
-        std::string name, line;
-        int channels;
+        std::string name;
+        std::vector<std::string> lines;
+        size_t channels;
     } cases[] = {
-        {"mpa", "nicmpasource(\"" + test::StereoToneClip("tone44k.mpa", 44100, -6, {"-c:a", "mp2", "-f", "mp2"}) + "\")",
+        {"mpa",
+         {kNicAudio,
+          "nicmpasource(\"" + test::StereoToneClip("tone44k.mpa", 44100, -6, {"-c:a", "mp2", "-f", "mp2"}) + "\")"},
          2},
         {"ac3_2ch",
-         "nicac3source(\"" + test::StereoToneClip("tone48k.ac3", 48000, -6, {"-c:a", "ac3"}) + "\", channels=2, drc=0 )",
+         {kNicAudio, "nicac3source(\"" + test::StereoToneClip("tone48k.ac3", 48000, -6, {"-c:a", "ac3"}) +
+                         "\", channels=2, drc=0 )"},
          2},
         {"downmix",
-         "nicac3source(\"" + test::SixToneClip("six_tones.ac3", {"-c:a", "ac3", "-b:a", "448k"}) +
-             "\", channels=2, drc=0 )",
+         {kNicAudio, "nicac3source(\"" + test::SixToneClip("six_tones.ac3", {"-c:a", "ac3", "-b:a", "448k"}) +
+                         "\", channels=2, drc=0 )"},
          2},
+        // The alternate method: no plug-in line, and the empty channel line
+        // of a stereo source.
+        {"alternate", {"directShowSource(\"" + stereoAvi + "\", video=false)", ""}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const test::Sound s = Render(Write(c.name, {kNicAudio, c.line, "ssrc(48000)"}), c.name);
+        std::vector<std::string> lines = c.lines;
+        lines.push_back("ssrc(48000)");
+        const test::Sound s = Render(Write(c.name, lines), c.name);
         EXPECT_EQ(s.sampleRate, 48000);
-        EXPECT_EQ(s.channels.size(), static_cast<size_t>(c.channels));
+        EXPECT_EQ(s.channels.size(), c.channels);
         EXPECT_NEAR(s.Seconds(), 3.0, 0.06);
     }
 }

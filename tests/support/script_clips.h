@@ -77,26 +77,34 @@ inline const std::vector<ChannelTone>& SixTones() {
     return tones;
 }
 
-// Six tones, one a channel, in the 5.1(side) layout: `codec` and `extra`
-// make the file (an AC3 stream, a WAV file, the sound of an AVI).
-inline std::string SixToneClip(const std::string& name, const std::vector<std::string>& codec, bool withVideo = false) {
+// One tone a channel (of SixTones, by the layout's channel names), in
+// ffmpeg's `layout`: `codec` makes the file (an AC3 stream, a WAV file, the
+// sound of an AVI beside a small picture).
+inline std::string ToneClip(const std::string& name, const std::string& layout, const std::vector<std::string>& channels,
+                            const std::vector<std::string>& codec, bool withVideo = false) {
     std::vector<std::string> args;
     if (withVideo) args = {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3"};
     const int first = withVideo ? 1 : 0;
-    std::string join;
-    for (size_t i = 0; i < SixTones().size(); ++i) {
+    std::string join, map;
+    for (size_t i = 0; i < channels.size(); ++i) {
+        double hz = 0;
+        for (const ChannelTone& t : SixTones())
+            if (channels[i] == t.channel) hz = t.hz;
         args.insert(args.end(), {"-f", "lavfi", "-i",
-                                 "sine=frequency=" + std::to_string(SixTones()[i].hz) + ":duration=3:sample_rate=48000"});
+                                 "sine=frequency=" + std::to_string(hz) + ":duration=3:sample_rate=48000"});
         join += "[" + std::to_string(first + static_cast<int>(i)) + "]";
+        map += (i ? "|" : "") + std::to_string(i) + ".0-" + channels[i];
     }
-    join += "join=inputs=6:channel_layout=5.1(side)";
-    for (size_t i = 0; i < SixTones().size(); ++i)
-        join += std::string(i ? "|" : ":map=") + std::to_string(i) + ".0-" + SixTones()[i].channel;
-    join += "[a]";
+    join += "join=inputs=" + std::to_string(channels.size()) + ":channel_layout=" + layout + ":map=" + map + "[a]";
     args.insert(args.end(), {"-filter_complex", join, "-map", "[a]"});
     if (withVideo) args.insert(args.end(), {"-map", "0:v", "-c:v", "mpeg4", "-q:v", "5"});
     args.insert(args.end(), codec.begin(), codec.end());
     return MakeClip(name, args);
+}
+
+// Six tones in the 5.1(side) layout.
+inline std::string SixToneClip(const std::string& name, const std::vector<std::string>& codec, bool withVideo = false) {
+    return ToneClip(name, "5.1(side)", {"FL", "FR", "FC", "LFE", "SL", "SR"}, codec, withVideo);
 }
 
 // A stereo tone (left 440 Hz, right 550 Hz) at `db` below full scale.
