@@ -1,11 +1,10 @@
 #include "framesrv/burnt_subtitles.h"
 
+#include "foundation/text_encoding.h"
+#include "platform/command_line.h"
 #include "platform/text_case.h"
 #include "platform/text_files.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,19 +13,12 @@ namespace kivo::framesrv {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return s.substr(b, e - b);
-}
-
 std::vector<std::string> SplitCommas(const std::string& s) {
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {
         const size_t comma = s.find(',', start);
-        parts.push_back(Trim(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        parts.push_back(TrimText(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
         if (comma == std::string::npos) return parts;
         start = comma + 1;
     }
@@ -36,7 +28,7 @@ std::vector<std::string> SplitCommas(const std::string& s) {
 long long SrtMilliseconds(const std::string& text) {
     int h = 0, m = 0, s = 0, ms = 0;
     char sep = 0;
-    if (std::sscanf(Trim(text).c_str(), "%d:%d:%d%c%d", &h, &m, &s, &sep, &ms) != 5 || (sep != ',' && sep != '.'))
+    if (std::sscanf(TrimText(text).c_str(), "%d:%d:%d%c%d", &h, &m, &s, &sep, &ms) != 5 || (sep != ',' && sep != '.'))
         return -1;
     return ((static_cast<long long>(h) * 60 + m) * 60 + s) * 1000 + ms;
 }
@@ -104,7 +96,7 @@ std::vector<Entry> ReadSrt(const std::string& text) {
         e.start = SrtMilliseconds(lines[i].substr(0, arrow));
         e.end = SrtMilliseconds(lines[i].substr(arrow + 3));
         if (e.start < 0 || e.end < 0) continue;
-        for (++i; i < lines.size() && !Trim(lines[i]).empty(); ++i) e.lines.push_back(lines[i]);
+        for (++i; i < lines.size() && !TrimText(lines[i]).empty(); ++i) e.lines.push_back(lines[i]);
         if (!e.lines.empty()) entries.push_back(std::move(e));
     }
     return entries;
@@ -123,101 +115,15 @@ std::string DefaultStyle(int width, int height) {
 
 }  // namespace
 
-std::string CodePageOfCharset(int charset) {
-    switch (charset) {
-    case 128: return "CP932";
-    case 129: return "ISO-2022-KR";
-    case 134: return "ISO-2022-CN";
-    case 136: return "CP950";
-    case 161: return "CP1253";
-    case 162: return "CP1254";
-    case 163: return "CP1258";
-    case 177: return "CP1255";
-    case 178: return "CP1256";
-    case 186: return "CP1257";
-    case 204: return "CP1251";
-    case 238: return "CP1250";
-    default: return "CP1252";
-    }
-}
-
-bool IsValidUtf8(const std::string& bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        size_t n = 0;
-        unsigned min = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        if ((c & 0xE0) == 0xC0) {
-            n = 1;
-            min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2;
-            min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3;
-            min = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + n >= bytes.size()) return false;
-        unsigned cp = c & (0x3Fu >> n);
-        for (size_t k = 1; k <= n; ++k) {
-            const auto d = static_cast<unsigned char>(bytes[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3Fu);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += n + 1;
-    }
-    return true;
-}
-
-bool SubtitleTextToUtf8(const std::string& bytes, const std::string& codePage, std::string& utf8,
-                        std::string& error) {
-    if (IsValidUtf8(bytes)) {
-        utf8 = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : bytes;
-        return true;
-    }
-    iconv_t cd = iconv_open("UTF-8", codePage.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        error = "unknown code page " + codePage;
-        return false;
-    }
-    std::string out;
-    std::vector<char> in(bytes.begin(), bytes.end());
-    char* inPtr = in.data();
-    size_t inLeft = in.size();
-    char buf[4096];
-    while (inLeft > 0) {
-        char* outPtr = buf;
-        size_t outLeft = sizeof buf;
-        const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        out.append(buf, static_cast<size_t>(outPtr - buf));
-        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-            // A byte the code page has no character for: a replacement mark,
-            // so one bad byte never loses the rest of the subtitles.
-            out += "\xEF\xBF\xBD";
-            ++inPtr;
-            --inLeft;
-        }
-    }
-    char* outPtr = buf;
-    size_t outLeft = sizeof buf;
-    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-    out.append(buf, static_cast<size_t>(outPtr - buf));
-    iconv_close(cd);
-    utf8 = std::move(out);
-    return true;
+std::string SubtitleTextToUtf8(const std::string& bytes, int charset) {
+    if (IsValidUtf8(bytes)) return bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : bytes;
+    return CodePageToUtf8(bytes, CharsetName(charset));
 }
 
 int StyleCharset(const std::string& styleText) {
     int encodingField = -1;
     for (const std::string& line : SplitLines(styleText)) {
-        const std::string t = Trim(line);
+        const std::string t = TrimText(line);
         if (StartsWithNoCase(t, "Format:")) {
             const std::vector<std::string> names = SplitCommas(t.substr(7));
             encodingField = -1;

@@ -7,18 +7,10 @@
 
 namespace kivo::framesrv {
 
-// The code page of a Windows character-set number, by the name iconv knows
-// it (the text-subtitle control file's names are spumux's: its
-// "ISO2022-KR" is iconv's "ISO-2022-KR").
-std::string CodePageOfCharset(int charset);
-
-bool IsValidUtf8(const std::string& bytes);
-
 // The text in UTF-8: as it is when it is valid UTF-8 (a byte-order mark
-// dropped), else decoded from `codePage`. False with `error` set when the
-// code page is unknown.
-bool SubtitleTextToUtf8(const std::string& bytes, const std::string& codePage, std::string& utf8,
-                        std::string& error);
+// dropped), else decoded from the code page of the Windows character set
+// (CharsetName).
+std::string SubtitleTextToUtf8(const std::string& bytes, int charset);
 
 // The character set the style file's Default style names (its Encoding
 // field); -1 when the style names none.

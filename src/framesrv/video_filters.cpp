@@ -404,9 +404,7 @@ Value TextSub(Context& c, CallArgs& args) {
     const bool haveStyle = ReadTextFile(path + ".style", style);
     const int styleCharset = haveStyle ? StyleCharset(style) : -1;
     const int chosen = charset >= 0 ? static_cast<int>(charset) : styleCharset;
-    std::string utf8, error;
-    if (!SubtitleTextToUtf8(srt, CodePageOfCharset(chosen < 0 ? 0 : chosen), utf8, error))
-        throw LineError(args.Function() + ": \"" + path + "\": " + error);
+    const std::string utf8 = SubtitleTextToUtf8(srt, chosen < 0 ? 0 : chosen);
     const int height = v.separated ? v.height * 2 : v.height;
     const std::string ssa = SsaFromSrt(utf8, haveStyle ? style : std::string(), v.width, height);
     const std::string file = c.TempPath() + "subtitles" + std::to_string(v.filters.size()) + ".ssa";
