@@ -33,12 +33,11 @@ bool MakeSound(const std::string& path) {
     for (const char* hz : tones)
         args.insert(args.end(), {"-f", "lavfi", "-i", std::string("sine=frequency=") + hz + ":duration=600"});
     args.insert(args.end(), {"-f", "lavfi", "-i", "anoisesrc=duration=600:amplitude=0.05:sample_rate=48000"});
-    args.insert(args.end(),
-                {"-filter_complex",
-                 "[6]asplit=6[n0][n1][n2][n3][n4][n5];[0][n0]amix[c0];[1][n1]amix[c1];[2][n2]amix[c2];"
-                 "[3][n3]amix[c3];[4][n4]amix[c4];[5][n5]amix[c5];"
-                 "[c0][c1][c2][c3][c4][c5]join=inputs=6:channel_layout=5.1(side)[a]",
-                 "-map", "[a]", "-c:a", "ac3", "-b:a", "448k", part});
+    args.insert(args.end(), {"-filter_complex",
+                             "[6]asplit=6[n0][n1][n2][n3][n4][n5];[0][n0]amix[c0];[1][n1]amix[c1];[2][n2]amix[c2];"
+                             "[3][n3]amix[c3];[4][n4]amix[c4];[5][n5]amix[c5];"
+                             "[c0][c1][c2][c3][c4][c5]join=inputs=6:channel_layout=5.1(side)[a]",
+                             "-map", "[a]", "-c:a", "ac3", "-b:a", "448k", part});
     if (!Run(args)) return false;
     fs::rename(part, path);
     return true;
@@ -57,20 +56,23 @@ int main() {
     const std::string sound = folder + "audio_6ch_10min.ac3";
     if (!MakeSound(sound)) return 1;
     const std::string script = folder + "audio_6ch_10min_AUDIO.AVS";
-    std::ofstream(script, std::ios::binary)
-        << "###############################################\r\n"
-           "###### KIVO script for AUDIO transcoding ######\r\n"
-           "## All the correct codecs must be installed ###\r\n"
-           "###############################################\r\n"
-           "loadplugin(\"/opt/kivo/avisynth plugins/nicaudio.dll\")\r\n"
-           "nicac3source(\"" << sound << "\", channels=6, drc=0 )\r\n"
-           "getchannel(1, 3, 2, 5, 6, 4)\r\n"
-           "ssrc(48000)\r\n";
+    std::ofstream(script, std::ios::binary) << "###############################################\r\n"
+                                               "###### KIVO script for AUDIO transcoding ######\r\n"
+                                               "## All the correct codecs must be installed ###\r\n"
+                                               "###############################################\r\n"
+                                               "loadplugin(\"/opt/kivo/avisynth plugins/nicaudio.dll\")\r\n"
+                                               "nicac3source(\""
+                                            << sound
+                                            << "\", channels=6, drc=0 )\r\n"
+                                               "getchannel(1, 3, 2, 5, 6, 4)\r\n"
+                                               "ssrc(48000)\r\n";
     // What the script asks for, said to ffmpeg directly.
-    const std::vector<std::string> plain = {"ffmpeg", "-y", "-v", "error", "-nostdin", "-drc_scale", "0", "-i", sound,
-                                            "-af", "aresample=48000", "-ab", "384k", folder + "bench_plain.ac3"};
-    const std::vector<std::string> front = {kivo::test::BinDir() + "/ffmpeg", "-y", "-v", "error", "-nostdin", "-i",
-                                            script, "-ab", "384k", folder + "bench_front.ac3"};
+    const std::vector<std::string> plain = {
+        "ffmpeg", "-y",  "-v",  "error",           "-nostdin", "-drc_scale", "0",
+        "-i",     sound, "-af", "aresample=48000", "-ab",      "384k",       folder + "bench_plain.ac3"};
+    const std::vector<std::string> front = {
+        kivo::test::BinDir() + "/ffmpeg", "-y", "-v", "error", "-nostdin", "-i", script, "-ab", "384k",
+        folder + "bench_front.ac3"};
     double plainTime = 1e9, frontTime = 1e9;
     for (int round = 0; round < 3; ++round) {
         const double p = SecondsOf(plain);

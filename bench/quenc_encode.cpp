@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "jobs/settings_records.h"
 #include "bench_support.h"
+#include "jobs/settings_records.h"
 #include "support/fixtures.h"
 
 namespace fs = std::filesystem;
@@ -45,10 +45,30 @@ bool MakeClip(const std::string& path) {
               "mandelbrot=size=1920x1536:rate=1:maxiter=400:start_scale=0.02:start_x=-0.743643887037151:"
               "start_y=0.131825904205330:inner=period",
               "-frames:v", "1", still}) ||
-        !Run({"ffmpeg", "-y", "-v", "error", "-nostdin", "-loop", "1", "-i", still, "-t", "120", "-vf",
+        !Run({"ffmpeg",
+              "-y",
+              "-v",
+              "error",
+              "-nostdin",
+              "-loop",
+              "1",
+              "-i",
+              still,
+              "-t",
+              "120",
+              "-vf",
               "crop=720:576:x='(iw-720)/2+(iw-720)/2*sin(t/7)':y='(ih-576)/2+(ih-576)/2*cos(t/5)',"
               "gblur=sigma=0.8,noise=alls=8:allf=t+u,format=yuv420p",
-              "-r", "25", "-c:v", "mpeg4", "-q:v", "2", "-g", "25", "-an", part}))
+              "-r",
+              "25",
+              "-c:v",
+              "mpeg4",
+              "-q:v",
+              "2",
+              "-g",
+              "25",
+              "-an",
+              part}))
         return false;
     fs::remove(still);
     fs::rename(part, path);
@@ -96,14 +116,17 @@ Took FfmpegRun(const std::string& source, const std::string& output) {
     const std::string log = output + ".log";
     const Stopwatch watch;
     for (int pass = 1; pass <= 2; ++pass) {
-        std::vector<std::string> args = {"ffmpeg", "-y", "-v", "error", "-nostdin", "-i", source, "-an",
-                                         "-target", "pal-dvd", "-b:v", std::to_string(kKbps) + "k",
-                                         "-maxrate", std::to_string(kMaxKbps) + "k", "-pass", std::to_string(pass),
+        std::vector<std::string> args = {"ffmpeg",       "-y",
+                                         "-v",           "error",
+                                         "-nostdin",     "-i",
+                                         source,         "-an",
+                                         "-target",      "pal-dvd",
+                                         "-b:v",         std::to_string(kKbps) + "k",
+                                         "-maxrate",     std::to_string(kMaxKbps) + "k",
+                                         "-pass",        std::to_string(pass),
                                          "-passlogfile", log};
-        if (pass == 1)
-            args.insert(args.end(), {"-f", "null", "-"});
-        else
-            args.insert(args.end(), {"-f", "mpeg2video", output});
+        if (pass == 1) args.insert(args.end(), {"-f", "null", "-"});
+        else args.insert(args.end(), {"-f", "mpeg2video", output});
         if (!Run(args)) return {-1, -1};
     }
     return watch.Stop();
@@ -113,9 +136,23 @@ Took FfmpegRun(const std::string& source, const std::string& output) {
 // output size, with the arguments QuencArguments builds.
 Took QuencRun(const std::string& script, const std::string& output, const std::string& hack) {
     const Stopwatch watch;
-    std::vector<std::string> args = {kivo::test::BinDir() + "/quenc", "-i", script, "-o", output, "-b",
-                                     std::to_string(kKbps), "-maxbitrate", std::to_string(kMaxKbps), "-priority", "5",
-                                     "-2", "-aspectratio", "4:3", "-nointerlaced", "-nocmatrix", "-tff"};
+    std::vector<std::string> args = {kivo::test::BinDir() + "/quenc",
+                                     "-i",
+                                     script,
+                                     "-o",
+                                     output,
+                                     "-b",
+                                     std::to_string(kKbps),
+                                     "-maxbitrate",
+                                     std::to_string(kMaxKbps),
+                                     "-priority",
+                                     "5",
+                                     "-2",
+                                     "-aspectratio",
+                                     "4:3",
+                                     "-nointerlaced",
+                                     "-nocmatrix",
+                                     "-tff"};
     std::string word;
     for (char c : hack + " ") {
         if (c == ' ') {
@@ -140,7 +177,9 @@ int main() {
     std::ofstream(script, std::ios::binary)
         << "loadplugin(\"/opt/kivo/avisynth plugins/decomb521.dll\")\r\n"
            "Import(\"/opt/kivo/avisynth plugins/resize.avsi\")\r\n"
-           "avisource(\"" << source << "\",audio=false)\r\n"
+           "avisource(\""
+        << source
+        << "\",audio=false)\r\n"
            "WIDTH=720\r\nHEIGHT=576\r\nWIDESCREEN=0\r\nconverttoyuy2()\r\nassumeFPS(25)\r\n"
            "converttoyv12()\r\nconverttoyv12()\r\n";
 
@@ -169,19 +208,21 @@ int main() {
     std::printf("2-minute 720x576 clip, %d kbps, 2 passes (wall / processor time)\n", kKbps);
     std::printf("ffmpeg -target pal-dvd : %6.1f s / %6.1f s  PSNR %.2f dB\n", ffmpegTime.wall, ffmpegTime.cpu,
                 ffmpegPsnr);
-    std::printf("quenc (%s) : %6.1f s / %6.1f s  PSNR %.2f dB  time %.3fx / %.3fx (goal <= 1.05), PSNR %+.2f dB "
-                "(goal >= 0)\n",
-                kivo::DefaultQuencHack, quencTime.wall, quencTime.cpu, quencPsnr, quencTime.wall / ffmpegTime.wall,
-                quencTime.cpu / ffmpegTime.cpu, quencPsnr - ffmpegPsnr);
-    std::printf("quenc with -hq -trell : %6.1f s / %6.1f s  PSNR %.2f dB  time %.3fx / %.3fx, PSNR %+.2f dB (goal >= "
-                "+0.40)\n",
-                qualityTime.wall, qualityTime.cpu, qualityPsnr, qualityTime.wall / ffmpegTime.wall,
-                qualityTime.cpu / ffmpegTime.cpu, qualityPsnr - ffmpegPsnr);
+    std::printf(
+        "quenc (%s) : %6.1f s / %6.1f s  PSNR %.2f dB  time %.3fx / %.3fx (goal <= 1.05), PSNR %+.2f dB "
+        "(goal >= 0)\n",
+        kivo::DefaultQuencHack, quencTime.wall, quencTime.cpu, quencPsnr, quencTime.wall / ffmpegTime.wall,
+        quencTime.cpu / ffmpegTime.cpu, quencPsnr - ffmpegPsnr);
+    std::printf(
+        "quenc with -hq -trell : %6.1f s / %6.1f s  PSNR %.2f dB  time %.3fx / %.3fx, PSNR %+.2f dB (goal >= "
+        "+0.40)\n",
+        qualityTime.wall, qualityTime.cpu, qualityPsnr, qualityTime.wall / ffmpegTime.wall,
+        qualityTime.cpu / ffmpegTime.cpu, qualityPsnr - ffmpegPsnr);
     // The goal speaks of time as the user waits for it: the wall clock. The
     // processor time shows the work, which threads spread differently.
-    const bool met = quencTime.wall <= ffmpegTime.wall * 1.05 && quencPsnr >= ffmpegPsnr &&
-                     qualityPsnr >= ffmpegPsnr + 0.4;
-    std::printf("%s (time on the wall clock; on the processor quenc takes %.3fx)\n", met ? "goals met" : "goals NOT met",
-                quencTime.cpu / ffmpegTime.cpu);
+    const bool met =
+        quencTime.wall <= ffmpegTime.wall * 1.05 && quencPsnr >= ffmpegPsnr && qualityPsnr >= ffmpegPsnr + 0.4;
+    std::printf("%s (time on the wall clock; on the processor quenc takes %.3fx)\n",
+                met ? "goals met" : "goals NOT met", quencTime.cpu / ffmpegTime.cpu);
     return 0;
 }

@@ -26,14 +26,14 @@ namespace {
 // Position in the source layout of each channel of the result's order.
 std::vector<int> ResultOrder(size_t channels) {
     switch (channels) {
-    case 3: return {0, 2, 1};
-    case 5: return {0, 2, 1, 3, 4};
-    case 6: return {0, 2, 1, 4, 5, 3};
-    default: {
-        std::vector<int> order(channels);
-        std::iota(order.begin(), order.end(), 0);
-        return order;
-    }
+        case 3: return {0, 2, 1};
+        case 5: return {0, 2, 1, 3, 4};
+        case 6: return {0, 2, 1, 4, 5, 3};
+        default: {
+            std::vector<int> order(channels);
+            std::iota(order.begin(), order.end(), 0);
+            return order;
+        }
     }
 }
 
@@ -114,7 +114,8 @@ Value Ssrc(Context&, CallArgs& args) {
     const long long rate = args.Integer("samplerate");
     args.Bool("fast", true);
     args.Done();
-    if (rate < 8000 || rate > 192000) throw LineError(args.Function() + ": " + std::to_string(rate) + " is not a sample rate");
+    if (rate < 8000 || rate > 192000)
+        throw LineError(args.Function() + ": " + std::to_string(rate) + " is not a sample rate");
     AudioTrack& a = AudioOf(clip, args);
     a.filters.push_back("aresample=" + std::to_string(rate));
     a.sampleRate = static_cast<int>(rate);
@@ -163,13 +164,12 @@ bool LastScriptRate(const Expr& e, Rational& rate) {
     bool found = false;
     for (const Argument& a : e.args)
         if (a.value && LastScriptRate(*a.value, rate)) found = true;
-    if (e.kind == Expr::Kind::Call &&
-        (SameTextNoCase(e.text, "assumefps") || SameTextNoCase(e.text, "convertfps"))) {
+    if (e.kind == Expr::Kind::Call && (SameTextNoCase(e.text, "assumefps") || SameTextNoCase(e.text, "convertfps"))) {
         for (const Argument& a : e.args) {
             if (!a.name.empty() || !a.value) continue;
             if (a.value->kind == Expr::Kind::Integer || a.value->kind == Expr::Kind::Float) {
                 rate = RateOfDecimal(a.value->kind == Expr::Kind::Integer ? static_cast<double>(a.value->integer)
-                                                                            : a.value->real);
+                                                                          : a.value->real);
                 return true;
             }
         }

@@ -52,8 +52,8 @@ std::string SsaText(const std::string& text) {
     static const struct {
         const char* tag;
         const char* code;
-    } simple[] = {{"<i>", "{\\i1}"}, {"</i>", "{\\i0}"}, {"<b>", "{\\b1}"},
-                  {"</b>", "{\\b0}"}, {"<u>", "{\\u1}"}, {"</u>", "{\\u0}"}, {"</font>", "{\\c}"}};
+    } simple[] = {{"<i>", "{\\i1}"}, {"</i>", "{\\i0}"}, {"<b>", "{\\b1}"},   {"</b>", "{\\b0}"},
+                  {"<u>", "{\\u1}"}, {"</u>", "{\\u0}"}, {"</font>", "{\\c}"}};
     std::string out;
     for (size_t i = 0; i < text.size();) {
         bool done = false;
@@ -104,8 +104,12 @@ std::vector<Entry> ReadSrt(const std::string& text) {
 
 std::string DefaultStyle(int width, int height) {
     return "[Script Info]\r\n"
-           "PlayResX: " + std::to_string(width) + "\r\n"
-           "PlayResY: " + std::to_string(height) + "\r\n"
+           "PlayResX: " +
+           std::to_string(width) +
+           "\r\n"
+           "PlayResY: " +
+           std::to_string(height) +
+           "\r\n"
            "\r\n"
            "[V4 Styles]\r\n"
            "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, TertiaryColour, BackColour, Bold, "

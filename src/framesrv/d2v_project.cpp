@@ -40,17 +40,17 @@ std::string Hex2(unsigned v) {
 }
 
 Rational RateOfCode(int code) {
-    static const Rational rates[] = {{25, 1},    {24000, 1001}, {24, 1}, {25, 1},       {30000, 1001},
-                                     {30, 1},    {50, 1},       {60000, 1001}, {60, 1}};
+    static const Rational rates[] = {{25, 1}, {24000, 1001}, {24, 1},       {25, 1}, {30000, 1001},
+                                     {30, 1}, {50, 1},       {60000, 1001}, {60, 1}};
     return code >= 1 && code <= 8 ? rates[code] : Rational{25, 1};
 }
 
 const char* AspectOfCode(int code) {
     switch (code) {
-    case 1: return "1:1";
-    case 3: return "16:9";
-    case 4: return "2.21:1";
-    default: return "4:3";
+        case 1: return "1:1";
+        case 3: return "16:9";
+        case 4: return "2.21:1";
+        default: return "4:3";
     }
 }
 
@@ -61,7 +61,7 @@ struct PictureScan {
     int width = 0, height = 0, aspectCode = 0, rateCode = 0;
     bool mpeg2 = false;
     bool progressiveSequence = false;
-    int pictures = 0;          // frame pictures, or field pairs, begun in these bytes
+    int pictures = 0;  // frame pictures, or field pairs, begun in these bytes
     std::vector<std::uint8_t> flags;
 };
 
@@ -216,8 +216,7 @@ bool ParseD2v(const std::string& text, D2vProject& project, std::string& error) 
     if (auto it = settings.find("Frame_Rate"); it != settings.end()) {
         const size_t slash = it->second.find('/');
         if (slash == std::string::npos || !ToNumber(it->second.substr(0, slash), p.frameRate.num) ||
-            !ToNumber(it->second.substr(slash + 1), p.frameRate.den) || p.frameRate.num <= 0 ||
-            p.frameRate.den <= 0) {
+            !ToNumber(it->second.substr(slash + 1), p.frameRate.den) || p.frameRate.num <= 0 || p.frameRate.den <= 0) {
             error = "unreadable setting Frame_Rate";
             return false;
         }
@@ -230,8 +229,8 @@ bool ParseD2v(const std::string& text, D2vProject& project, std::string& error) 
         const std::vector<std::string> f = Fields(lines[i]);
         D2vGroup g;
         size_t pictures = 0;
-        if (f.size() < 5 || !ToNumber(f[0], g.file) || !ToNumber(f[1], g.firstPicture) ||
-            !ToNumber(f[2], pictures) || !ToNumber(f[3], g.position)) {
+        if (f.size() < 5 || !ToNumber(f[0], g.file) || !ToNumber(f[1], g.firstPicture) || !ToNumber(f[2], pictures) ||
+            !ToNumber(f[3], g.position)) {
             error = "unreadable data line \"" + lines[i] + "\"";
             return false;
         }

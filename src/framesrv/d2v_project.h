@@ -54,11 +54,11 @@ struct D2vProject {
     std::string aspectRatio = "4:3";
     Rational frameRate{25, 1};
     int fieldOperation = 0;
-    std::string fieldOrder = "TFF";      // TFF, BFF or PROGRESSIVE
+    std::string fieldOrder = "TFF";  // TFF, BFF or PROGRESSIVE
     std::uint64_t pictures = 0;
     std::uint64_t repeatedFields = 0;
     std::vector<D2vGroup> groups;
-    std::uint64_t endPosition = 0;       // the indexed file's size
+    std::uint64_t endPosition = 0;  // the indexed file's size
     bool finished = false;
 
     // The frames mpeg2source delivers: with pulldown honoured, every two

@@ -7,9 +7,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -118,10 +118,8 @@ int RunFfmpeg(const std::vector<std::string>& args, const std::function<void(con
             if (got < 0 && errno == EINTR) continue;
             const bool isOut = fds[i].fd == out.Read();
             if (got <= 0) {
-                if (isOut)
-                    out.CloseRead();
-                else
-                    err.CloseRead();
+                if (isOut) out.CloseRead();
+                else err.CloseRead();
                 continue;
             }
             if (!isOut) {
@@ -159,7 +157,8 @@ long long FfmpegMeasurer::CountFrames(const std::vector<ServedInput>& inputs, co
     args.insert(args.end(), {"-filter_complex", graph, "-map", "[v]", "-f", "null", "-"});
     long long frames = -1;
     std::string errors;
-    const int rc = RunFfmpeg(args, [&](const FfmpegProgress& p) { frames = p.frame; }, &errors);
+    const int rc = RunFfmpeg(
+        args, [&](const FfmpegProgress& p) { frames = p.frame; }, &errors);
     if (rc != 0 || frames < 0) throw ScriptError("the clip cannot be counted: " + FfmpegErrorSummary(errors));
     return frames;
 }
@@ -169,9 +168,9 @@ GraphMeasurer::Sound FfmpegMeasurer::MeasureSound(const std::vector<ServedInput>
     const std::vector<std::string> in = InputFileArguments(inputs);
     args.insert(args.end(), in.begin(), in.end());
     // Float samples, so that the levels read 1.0 at full scale.
-    args.insert(args.end(), {"-filter_complex",
-                             graph + ";[a]aformat=sample_fmts=flt,astats=measure_perchannel=none[measured]",
-                             "-map", "[measured]", "-f", "null", "-"});
+    args.insert(args.end(),
+                {"-filter_complex", graph + ";[a]aformat=sample_fmts=flt,astats=measure_perchannel=none[measured]",
+                 "-map", "[measured]", "-f", "null", "-"});
     std::string messages;
     const int rc = RunFfmpeg(args, nullptr, &messages);
     double low = 0, high = 0, samples = 0;

@@ -14,9 +14,9 @@ namespace kivo::framesrv {
 std::string RealFfmpegPath();
 
 struct FfmpegProgress {
-    long long frame = 0;    // video frames written so far
-    double seconds = 0;     // output time reached
-    bool end = false;       // the last report
+    long long frame = 0;  // video frames written so far
+    double seconds = 0;   // output time reached
+    bool end = false;     // the last report
 };
 
 // Runs the real ffmpeg with the arguments (after the program name, which is

@@ -7,8 +7,8 @@ namespace kivo::framesrv {
 
 namespace {
 
-const Rational kStandardRates[] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1},
-                                   {50, 1},       {60000, 1001}, {60, 1}};
+const Rational kStandardRates[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001},
+                                   {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
 
 bool Near(double a, double b) { return std::fabs(a - b) <= b * 0.0005; }
 

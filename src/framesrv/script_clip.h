@@ -20,24 +20,24 @@ struct VideoTrack {
     int width = 0;
     int height = 0;
     Rational rate{25, 1};
-    bool topFirst = false;             // the parity fields are split and woven by
-    bool separated = false;            // frames are single fields
+    bool topFirst = false;                            // the parity fields are split and woven by
+    bool separated = false;                           // frames are single fields
     FieldOrder fieldOrder = FieldOrder::Progressive;  // what the delivered frames say
-    std::string pixelFormat;           // what the filters hand on
-    bool wantYuy2 = false;             // the last conversion line asked for YUY2
-    double contentAspect = 4.0 / 3.0;  // display aspect of the picture's content (whole frames)
-    double frames = 0;                 // estimated
+    std::string pixelFormat;                          // what the filters hand on
+    bool wantYuy2 = false;                            // the last conversion line asked for YUY2
+    double contentAspect = 4.0 / 3.0;                 // display aspect of the picture's content (whole frames)
+    double frames = 0;                                // estimated
 };
 
 struct AudioTrack {
     int input = -1;
-    std::string sourceLayout;                // the layout the source decodes to
-    std::vector<std::string> sourceChannels; // its channel names, in delivery order
-    std::vector<std::string> prefix;         // filters before the channel step
-    std::vector<int> slots;                  // source channel of each channel, in order
-    std::vector<std::string> filters;        // after the channel step
+    std::string sourceLayout;                 // the layout the source decodes to
+    std::vector<std::string> sourceChannels;  // its channel names, in delivery order
+    std::vector<std::string> prefix;          // filters before the channel step
+    std::vector<int> slots;                   // source channel of each channel, in order
+    std::vector<std::string> filters;         // after the channel step
     int sampleRate = 0;
-    double seconds = 0;                      // estimated
+    double seconds = 0;  // estimated
 };
 
 struct Clip {
@@ -60,8 +60,7 @@ public:
         Value value;
         bool used = false;
     };
-    CallArgs(std::string function, std::vector<Value> positional, std::vector<Named> named,
-             const Value* last);
+    CallArgs(std::string function, std::vector<Value> positional, std::vector<Named> named, const Value* last);
 
     const std::string& Function() const { return function_; }
 
@@ -95,7 +94,8 @@ private:
 // What a function may use of the script being read.
 class Context {
 public:
-    Context(std::string scriptPath, GraphMeasurer& measurer) : scriptPath_(std::move(scriptPath)), measurer_(measurer) {}
+    Context(std::string scriptPath, GraphMeasurer& measurer)
+        : scriptPath_(std::move(scriptPath)), measurer_(measurer) {}
 
     const std::string& ScriptPath() const { return scriptPath_; }
     // A file named in the script: a relative name is taken from the

@@ -16,12 +16,12 @@ namespace detail {
 
 std::string TypeName(const Value& v) {
     switch (v.index()) {
-    case 0: return "nothing";
-    case 1: return "an integer";
-    case 2: return "a number";
-    case 3: return "a boolean";
-    case 4: return "a string";
-    default: return "a clip";
+        case 0: return "nothing";
+        case 1: return "an integer";
+        case 2: return "a number";
+        case 3: return "a boolean";
+        case 4: return "a string";
+        default: return "a clip";
     }
 }
 
@@ -201,16 +201,15 @@ std::map<std::string, Function> FunctionTable() {
 
 class Interpreter {
 public:
-    Interpreter(const std::string& path, GraphMeasurer& measurer) : context_(path, measurer), functions_(FunctionTable()) {}
+    Interpreter(const std::string& path, GraphMeasurer& measurer)
+        : context_(path, measurer), functions_(FunctionTable()) {}
 
     void Run(const Script& script) {
         for (const Statement& s : script.statements) {
             try {
                 Value v = Eval(*s.value);
-                if (s.assignment)
-                    context_.SetVariable(s.name, std::move(v));
-                else if (std::holds_alternative<Clip>(v))
-                    last_ = std::move(v);
+                if (s.assignment) context_.SetVariable(s.name, std::move(v));
+                else if (std::holds_alternative<Clip>(v)) last_ = std::move(v);
             } catch (const std::exception& e) {
                 throw ScriptError(ScriptLineError(script.path, s.line, s.lineText, e.what()));
             }
@@ -254,28 +253,28 @@ public:
 private:
     Value Eval(const Expr& e) {
         switch (e.kind) {
-        case Expr::Kind::Integer: return e.integer;
-        case Expr::Kind::Float: return e.real;
-        case Expr::Kind::String: return e.text;
-        case Expr::Kind::Bool: return e.boolean;
-        case Expr::Kind::Name: {
-            if (SameTextNoCase(e.text, "last")) return last_;
-            if (const Value* v = context_.Variable(e.text)) return *v;
-            return Call(e.text, {});
-        }
-        case Expr::Kind::Call: return Call(e.text, e.args);
-        case Expr::Kind::Negate: {
-            const Value v = Eval(*e.left);
-            if (const auto* i = std::get_if<long long>(&v)) return -*i;
-            if (const auto* d = std::get_if<double>(&v)) return -*d;
-            throw LineError("\"-\" needs a number, not " + TypeName(v));
-        }
-        case Expr::Kind::Not: {
-            const Value v = Eval(*e.left);
-            if (const auto* b = std::get_if<bool>(&v)) return !*b;
-            throw LineError("\"!\" needs true or false, not " + TypeName(v));
-        }
-        case Expr::Kind::Binary: return Arithmetic(e.text, Eval(*e.left), Eval(*e.right));
+            case Expr::Kind::Integer: return e.integer;
+            case Expr::Kind::Float: return e.real;
+            case Expr::Kind::String: return e.text;
+            case Expr::Kind::Bool: return e.boolean;
+            case Expr::Kind::Name: {
+                if (SameTextNoCase(e.text, "last")) return last_;
+                if (const Value* v = context_.Variable(e.text)) return *v;
+                return Call(e.text, {});
+            }
+            case Expr::Kind::Call: return Call(e.text, e.args);
+            case Expr::Kind::Negate: {
+                const Value v = Eval(*e.left);
+                if (const auto* i = std::get_if<long long>(&v)) return -*i;
+                if (const auto* d = std::get_if<double>(&v)) return -*d;
+                throw LineError("\"-\" needs a number, not " + TypeName(v));
+            }
+            case Expr::Kind::Not: {
+                const Value v = Eval(*e.left);
+                if (const auto* b = std::get_if<bool>(&v)) return !*b;
+                throw LineError("\"!\" needs true or false, not " + TypeName(v));
+            }
+            case Expr::Kind::Binary: return Arithmetic(e.text, Eval(*e.left), Eval(*e.right));
         }
         return std::monostate{};
     }
@@ -337,7 +336,8 @@ private:
         const std::string path = args.String("filename");
         args.Done();
         const PluginFile* file = FindPluginFile(path);
-        if (!file) throw LineError(args.Function() + ": unknown " + (import ? "script" : "plug-in") + " \"" + path + "\"");
+        if (!file)
+            throw LineError(args.Function() + ": unknown " + (import ? "script" : "plug-in") + " \"" + path + "\"");
         if (file->script != import)
             throw LineError(args.Function() + ": \"" + path + "\" is " + (file->script ? "a script" : "a plug-in") +
                             "; it is loaded with " + (file->script ? "Import" : "loadplugin"));
@@ -353,9 +353,9 @@ private:
 std::string ReadScriptText(const std::string& path) {
     std::string text;
     switch (ReadTextFileOrFailure(path, text)) {
-    case TextFileRead::CannotOpen: throw ScriptError(path + ": the script cannot be opened");
-    case TextFileRead::ReadFailed: throw ScriptError(path + ": the script cannot be read");
-    case TextFileRead::Read: break;
+        case TextFileRead::CannotOpen: throw ScriptError(path + ": the script cannot be opened");
+        case TextFileRead::ReadFailed: throw ScriptError(path + ": the script cannot be read");
+        case TextFileRead::Read: break;
     }
     return text;
 }

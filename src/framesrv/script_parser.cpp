@@ -113,8 +113,8 @@ private:
     }
     void Expect(const char* symbol) {
         if (!Accept(symbol)) {
-            const std::string found = tokens_[pos_].kind == Token::Kind::End ? "the end of the line"
-                                                                              : "\"" + tokens_[pos_].text + "\"";
+            const std::string found =
+                tokens_[pos_].kind == Token::Kind::End ? "the end of the line" : "\"" + tokens_[pos_].text + "\"";
             throw std::runtime_error(std::string("\"") + symbol + "\" expected before " + found);
         }
     }
@@ -191,46 +191,45 @@ private:
         const Token& t = tokens_[pos_];
         auto e = std::make_shared<Expr>();
         switch (t.kind) {
-        case Token::Kind::Integer:
-            e->kind = Expr::Kind::Integer;
-            e->integer = t.integer;
-            ++pos_;
-            return e;
-        case Token::Kind::Float:
-            e->kind = Expr::Kind::Float;
-            e->real = t.real;
-            ++pos_;
-            return e;
-        case Token::Kind::String:
-            e->kind = Expr::Kind::String;
-            e->text = t.text;
-            ++pos_;
-            return e;
-        case Token::Kind::Name: {
-            ++pos_;
-            if (SameTextNoCase(t.text, "true") || SameTextNoCase(t.text, "false")) {
-                e->kind = Expr::Kind::Bool;
-                e->boolean = SameTextNoCase(t.text, "true");
+            case Token::Kind::Integer:
+                e->kind = Expr::Kind::Integer;
+                e->integer = t.integer;
+                ++pos_;
+                return e;
+            case Token::Kind::Float:
+                e->kind = Expr::Kind::Float;
+                e->real = t.real;
+                ++pos_;
+                return e;
+            case Token::Kind::String:
+                e->kind = Expr::Kind::String;
+                e->text = t.text;
+                ++pos_;
+                return e;
+            case Token::Kind::Name: {
+                ++pos_;
+                if (SameTextNoCase(t.text, "true") || SameTextNoCase(t.text, "false")) {
+                    e->kind = Expr::Kind::Bool;
+                    e->boolean = SameTextNoCase(t.text, "true");
+                    return e;
+                }
+                e->text = t.text;
+                if (IsSymbol(pos_, "(")) {
+                    e->kind = Expr::Kind::Call;
+                    ParseArguments(*e);
+                } else {
+                    e->kind = Expr::Kind::Name;
+                }
                 return e;
             }
-            e->text = t.text;
-            if (IsSymbol(pos_, "(")) {
-                e->kind = Expr::Kind::Call;
-                ParseArguments(*e);
-            } else {
-                e->kind = Expr::Kind::Name;
-            }
-            return e;
-        }
-        case Token::Kind::Symbol:
-            if (Accept("(")) {
-                ExprPtr inner = ParseSum();
-                Expect(")");
-                return inner;
-            }
-            throw std::runtime_error("unexpected \"" + t.text + "\"");
-        case Token::Kind::End:
-            break;
+            case Token::Kind::Symbol:
+                if (Accept("(")) {
+                    ExprPtr inner = ParseSum();
+                    Expect(")");
+                    return inner;
+                }
+                throw std::runtime_error("unexpected \"" + t.text + "\"");
+            case Token::Kind::End: break;
         }
         throw std::runtime_error("the line ends too early");
     }

@@ -48,8 +48,8 @@ struct Statement {
     int line = 0;          // 1-based line number
     std::string lineText;  // the line as written, without its line end
     bool assignment = false;
-    bool global = false;   // "global name = ..."
-    std::string name;      // the assigned variable
+    bool global = false;  // "global name = ..."
+    std::string name;     // the assigned variable
     ExprPtr value;
 };
 

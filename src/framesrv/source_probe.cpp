@@ -37,12 +37,12 @@ double StreamSeconds(const AVFormatContext* format, const AVStream* stream) {
 
 FieldOrder FieldOrderOf(AVFieldOrder order) {
     switch (order) {
-    case AV_FIELD_PROGRESSIVE: return FieldOrder::Progressive;
-    case AV_FIELD_TT:
-    case AV_FIELD_TB: return FieldOrder::TopFirst;
-    case AV_FIELD_BB:
-    case AV_FIELD_BT: return FieldOrder::BottomFirst;
-    default: return FieldOrder::Unknown;
+        case AV_FIELD_PROGRESSIVE: return FieldOrder::Progressive;
+        case AV_FIELD_TT:
+        case AV_FIELD_TB: return FieldOrder::TopFirst;
+        case AV_FIELD_BB:
+        case AV_FIELD_BT: return FieldOrder::BottomFirst;
+        default: return FieldOrder::Unknown;
     }
 }
 
@@ -105,10 +105,8 @@ bool ProbeSource(const std::string& path, SourceInfo& info, std::string& error) 
             v.fieldOrder = FieldOrderOf(p->field_order);
             const char* pf = av_get_pix_fmt_name(static_cast<AVPixelFormat>(p->format));
             v.pixelFormat = pf ? pf : "";
-            if (s->nb_frames > 0)
-                v.frames = static_cast<double>(s->nb_frames);
-            else
-                v.frames = StreamSeconds(format, s) * v.rate.Value();
+            if (s->nb_frames > 0) v.frames = static_cast<double>(s->nb_frames);
+            else v.frames = StreamSeconds(format, s) * v.rate.Value();
         } else if (p->codec_type == AVMEDIA_TYPE_AUDIO && !info.audio.present) {
             AudioStreamInfo& a = info.audio;
             a.present = true;

@@ -20,7 +20,7 @@ struct VideoStreamInfo {
     Rational rate{0, 1};          // frames per second the stream plays at
     FieldOrder fieldOrder = FieldOrder::Unknown;
     std::string pixelFormat;
-    double frames = 0;            // from the container, else duration x rate
+    double frames = 0;  // from the container, else duration x rate
 };
 
 struct AudioStreamInfo {
@@ -30,14 +30,14 @@ struct AudioStreamInfo {
     // ("FL", "FR", "FC", "LFE", ...); a stream that names no layout gets the
     // usual layout for its channel count.
     std::vector<std::string> channels;
-    std::string layout;           // ffmpeg's name of that layout ("5.1(side)")
+    std::string layout;  // ffmpeg's name of that layout ("5.1(side)")
     double seconds = 0;
 };
 
 struct SourceInfo {
     std::string container;
-    VideoStreamInfo video;        // the first video stream
-    AudioStreamInfo audio;        // the first audio stream
+    VideoStreamInfo video;  // the first video stream
+    AudioStreamInfo audio;  // the first audio stream
 };
 
 // Opens the file and reads its stream headers. False with `error` set to the

@@ -183,7 +183,8 @@ Value AssumeFps(Context&, CallArgs& args) {
     args.Bool("sync_audio", false);
     args.Done();
     if (den > 0) {
-        if (first <= 0 || std::floor(first) != first) throw LineError(args.Function() + ": the numerator must be whole");
+        if (first <= 0 || std::floor(first) != first)
+            throw LineError(args.Function() + ": the numerator must be whole");
         rate = {static_cast<long long>(first), den};
     } else {
         rate = RateOfDecimal(first);
@@ -288,10 +289,10 @@ Value Convolution3d(Context&, CallArgs& args) {
     args.Done();
     if (ythresh < 0 || cthresh < 0 || tythresh < 0 || tcthresh < 0)
         throw LineError(args.Function() + ": thresholds cannot be negative");
-    VideoOf(clip, args).filters.push_back("hqdn3d=luma_spatial=" + OptionNumber(ythresh / 4) +
-                                          ":chroma_spatial=" + OptionNumber(cthresh / 4) +
-                                          ":luma_tmp=" + OptionNumber(tythresh / 3) +
-                                          ":chroma_tmp=" + OptionNumber(tcthresh / 3));
+    VideoOf(clip, args)
+        .filters.push_back("hqdn3d=luma_spatial=" + OptionNumber(ythresh / 4) +
+                           ":chroma_spatial=" + OptionNumber(cthresh / 4) + ":luma_tmp=" + OptionNumber(tythresh / 3) +
+                           ":chroma_tmp=" + OptionNumber(tcthresh / 3));
     return clip;
 }
 

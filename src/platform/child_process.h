@@ -4,9 +4,9 @@
 // keeps the child's process id from being recycled while we hold it: the
 // child is reaped only by Release, so a signal to its process group can
 // never reach another program's processes.
+#include <sys/types.h>
 #include <string>
 #include <utility>
-#include <sys/types.h>
 #include <vector>
 
 namespace kivo {

@@ -59,10 +59,8 @@ void ExpectOnlyTone(const test::Sound& s, size_t channel, std::vector<double> wa
     for (const auto& t : test::SixTones()) {
         const double level = s.Tone(channel, t.hz, 0.5, 2.5);
         const bool isWanted = std::find(wanted.begin(), wanted.end(), t.hz) != wanted.end();
-        if (isWanted)
-            EXPECT_GT(level, 0.01) << "channel " << s.channels[channel] << " lacks " << t.hz << " Hz";
-        else
-            EXPECT_LT(level, 0.002) << "channel " << s.channels[channel] << " carries " << t.hz << " Hz";
+        if (isWanted) EXPECT_GT(level, 0.01) << "channel " << s.channels[channel] << " lacks " << t.hz << " Hz";
+        else EXPECT_LT(level, 0.002) << "channel " << s.channels[channel] << " carries " << t.hz << " Hz";
     }
 }
 
@@ -72,8 +70,9 @@ TEST_F(AudioScript, SixChannelsLandInTheirPlacesInTheAc3Output) {
         std::vector<std::string> lines;
     } cases[] = {
         {"ac3",
-         {kNicAudio, "nicac3source(\"" + test::SixToneClip("six_tones.ac3", {"-c:a", "ac3", "-b:a", "448k"}) +
-                         "\", channels=6, drc=0 )",
+         {kNicAudio,
+          "nicac3source(\"" + test::SixToneClip("six_tones.ac3", {"-c:a", "ac3", "-b:a", "448k"}) +
+              "\", channels=6, drc=0 )",
           "getchannel(1, 3, 2, 5, 6, 4)", "ssrc(48000)"}},
         // An AVI's own sound: the fallback keeps the plug-in line.
         {"avi",
@@ -131,7 +130,8 @@ TEST_F(AudioScript, SixChannelsMixIntoTheirSidesOfTheStereoOutput) {
 }
 
 TEST_F(AudioScript, SourcesAreResampledTo48k) {
-    const std::string stereoAvi = test::ToneClip("stereo_tones.avi", "stereo", {"FL", "FR"}, {"-c:a", "pcm_s16le", "-ar", "44100"}, true);
+    const std::string stereoAvi =
+        test::ToneClip("stereo_tones.avi", "stereo", {"FL", "FR"}, {"-c:a", "pcm_s16le", "-ar", "44100"}, true);
     struct Case {
         std::string name;
         std::vector<std::string> lines;
@@ -175,8 +175,8 @@ TEST_F(AudioScript, AmplifyDbRaisesTheLevel) {
 TEST_F(AudioScript, TimestretchSpeedsUpAndKeepsThePitch) {
     const std::string source =
         "nicmpasource(\"" + test::StereoToneClip("tone44k.mpa", 44100, -6, {"-c:a", "mp2", "-f", "mp2"}) + "\")";
-    const test::Sound s =
-        Render(Write("stretch", {kNicAudio, source, "ssrc(48000)", "timestretch(tempo=25.0 * 100 / 23.976)"}), "stretch");
+    const test::Sound s = Render(
+        Write("stretch", {kNicAudio, source, "ssrc(48000)", "timestretch(tempo=25.0 * 100 / 23.976)"}), "stretch");
     EXPECT_NEAR(s.Seconds(), 3.0 * 23.976 / 25.0, 0.04);
     // The tone is still 440 Hz, not the 458.8 Hz of a faster playback.
     EXPECT_GT(s.Tone(0, 440, 0.5, 2.5), 10 * s.Tone(0, 440 * 25.0 / 23.976, 0.5, 2.5));

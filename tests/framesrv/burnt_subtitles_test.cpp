@@ -50,10 +50,12 @@ TEST(BurntSubtitles, TextIsUtf8WhenValidElseInTheStylesCodePage) {
         int charset;
         std::string utf8;
     } cases[] = {
-        {"Caf\xC3\xA9", 238, "Caf\xC3\xA9"},            // valid UTF-8 stays
-        {"\xEF\xBB\xBFHi", 0, "Hi"},                    // its signature dropped
-        {"\xBE" "lu\x9D", 238, "\xC4\xBElu\xC5\xA5"},   // Central European "ľluť" ...
-        {"Caf\xE9", 0, "Caf\xC3\xA9"},                  // ... and Western
+        {"Caf\xC3\xA9", 238, "Caf\xC3\xA9"},  // valid UTF-8 stays
+        {"\xEF\xBB\xBFHi", 0, "Hi"},          // its signature dropped
+        {"\xBE"
+         "lu\x9D",
+         238, "\xC4\xBElu\xC5\xA5"},    // Central European "ľluť" ...
+        {"Caf\xE9", 0, "Caf\xC3\xA9"},  // ... and Western
         {"\xCF\xF0\xE8", 204, "\xD0\x9F\xD1\x80\xD0\xB8"},
     };
     for (const auto& c : cases) EXPECT_EQ(SubtitleTextToUtf8(c.bytes, c.charset), c.utf8) << c.bytes;

@@ -38,7 +38,8 @@ D2vProject Index(const std::string& movie, int fieldOperation = 0) {
     D2vProject p;
     std::string error;
     std::vector<int> percents;
-    EXPECT_TRUE(IndexMpegFile(movie, fieldOperation, p, [&](int percent) { percents.push_back(percent); }, error))
+    EXPECT_TRUE(IndexMpegFile(
+        movie, fieldOperation, p, [&](int percent) { percents.push_back(percent); }, error))
         << error;
     if (percents.empty()) {
         ADD_FAILURE() << "no progress for " << movie;
@@ -60,11 +61,25 @@ TEST(D2vProject, IndexesTheMovieAndReachesItsEnd) {
         {"elementary stream",
          test::MakeClip("script_progressive.m2v", {"-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25:duration=2",
                                                    "-c:v", "mpeg2video", "-g", "12", "-aspect", "4:3"}),
-         0, 2, "352x288", "4:3", "PROGRESSIVE", {25, 1}, 50, 0},
+         0,
+         2,
+         "352x288",
+         "4:3",
+         "PROGRESSIVE",
+         {25, 1},
+         50,
+         0},
         {"MPEG-1",
          test::MakeClip("script_mpeg1.mpg", {"-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25:duration=2", "-c:v",
                                              "mpeg1video", "-g", "12", "-f", "mpeg"}),
-         1, 1, "352x288", "1:1", "PROGRESSIVE", {25, 1}, 50, 0},
+         1,
+         1,
+         "352x288",
+         "1:1",
+         "PROGRESSIVE",
+         {25, 1},
+         50,
+         0},
         {"pulldown", PulldownClip(), 0, 2, "352x480", "4:3", "TFF", {30000, 1001}, 72, 36},
     };
     for (const auto& c : cases) {
@@ -179,8 +194,9 @@ TEST(D2vProject, Mpeg2SourceServesTheIndexedMovie) {
         const std::string d2v = dir.file(c.name + ".D2V");
         test::WriteFile(d2v, D2vText(Index(c.movie)));
         const std::string script = dir.file(c.name + ".AVS");
-        test::WriteFile(script, test::ScriptText({"loadplugin(\"/opt/kivo/dgdecode.dll\")", "mpeg2source(\"" + d2v + "\")",
-                                                  "converttoyv12()", "separateFields", "weave", "converttoyv12()"}));
+        test::WriteFile(script,
+                        test::ScriptText({"loadplugin(\"/opt/kivo/dgdecode.dll\")", "mpeg2source(\"" + d2v + "\")",
+                                          "converttoyv12()", "separateFields", "weave", "converttoyv12()"}));
         ServedScript served;
         test::RenderScript(script, dir.file(c.name + ".mkv"), &served);
         const auto out = test::ProbeStream(dir.file(c.name + ".mkv"));

@@ -164,11 +164,10 @@ TEST_F(ScriptLines, ArgumentsAreArithmetic) {
     // Whole numbers divide to whole numbers, as in the script language;
     // any decimal makes the result decimal.
     const std::string path = dir.file("calc_AUDIO.AVS");
-    test::WriteFile(path,
-                    test::ScriptText({"wavsource(\"" +
-                                          test::StereoToneClip("tone_quiet.wav", 48000, -12, {"-c:a", "pcm_s16le"}) +
-                                          "\")",
-                                      "T=25.0 * 100 / 23.976", "timestretch(tempo=T)", "ssrc(44100 / 2 * 2 + 7 / 2)"}));
+    test::WriteFile(
+        path, test::ScriptText(
+                  {"wavsource(\"" + test::StereoToneClip("tone_quiet.wav", 48000, -12, {"-c:a", "pcm_s16le"}) + "\")",
+                   "T=25.0 * 100 / 23.976", "timestretch(tempo=T)", "ssrc(44100 / 2 * 2 + 7 / 2)"}));
     NoMeasurer measurer;
     const ServedScript s = ServeScript(path, measurer);
     EXPECT_NE(s.graph.find("atempo=1.0427093"), std::string::npos) << s.graph;

@@ -82,9 +82,9 @@ TEST_F(VideoScript, FrameRateLinesGiveTheOutputStandardsRate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string script = Write(c.name, {Plugin("decomb521.dll"), Resize(),
-                                                  "avisource(\"" + c.movie + "\",audio=false)", "converttoyuy2()",
-                                                  c.line, "converttoyv12()", "converttoyv12()"});
+        const std::string script =
+            Write(c.name, {Plugin("decomb521.dll"), Resize(), "avisource(\"" + c.movie + "\",audio=false)",
+                           "converttoyuy2()", c.line, "converttoyv12()", "converttoyv12()"});
         const auto out = Render(script, c.name + ".mkv");
         EXPECT_EQ(out.at("r_frame_rate"), c.rate);
         EXPECT_NEAR(std::stoi(out.at("nb_read_packets")), c.frames, c.tolerance);
@@ -94,10 +94,10 @@ TEST_F(VideoScript, FrameRateLinesGiveTheOutputStandardsRate) {
 TEST_F(VideoScript, TelecideAndDecimateGiveTheFilmFramesBack) {
     const std::string movie = test::TelecinedAvi();
     const std::string script =
-        Write("telecined", {Plugin("decomb521.dll"), Resize(), "avisource(\"" + movie + "\",audio=false)",
-                            "WIDTH=720", "HEIGHT=576", "WIDESCREEN=0", "converttoyuy2()",
-                            "Telecide(order=0,guide=1, post=0)", "Decimate(cycle=5,mode=2,quality=3)",
-                            "assumeFPS(25)", "converttoyv12()", "BicubicResize(WIDTH,HEIGHT)", "converttoyv12()"});
+        Write("telecined", {Plugin("decomb521.dll"), Resize(), "avisource(\"" + movie + "\",audio=false)", "WIDTH=720",
+                            "HEIGHT=576", "WIDESCREEN=0", "converttoyuy2()", "Telecide(order=0,guide=1, post=0)",
+                            "Decimate(cycle=5,mode=2,quality=3)", "assumeFPS(25)", "converttoyv12()",
+                            "BicubicResize(WIDTH,HEIGHT)", "converttoyv12()"});
     const auto out = Render(script, "telecined.mkv");
     EXPECT_EQ(out.at("nb_read_packets"), "72");
     EXPECT_EQ(out.at("r_frame_rate"), "25/1");
@@ -125,12 +125,12 @@ TEST_F(VideoScript, ConvertFpsBlendsNeighbouringFrames) {
 
 TEST_F(VideoScript, InterlacedMovieIsFilteredFieldByField) {
     const std::string movie = test::InterlacedAvi();
-    const std::string script = Write(
-        "interlaced", {Plugin("decomb521.dll"), Plugin("undot.dll"), Plugin("Convolution3DYV12.dll"), Resize(),
-                       "avisource(\"" + movie + "\",audio=false)", "WIDTH=704", "HEIGHT=288", "WIDESCREEN=0",
-                       "converttoyuy2()", "assumeFPS(25)", "converttoyv12()", "separateFields", "undot()",
-                       "Convolution3d(0, 10, 17, 10, 13, 2.8, 0)", "BicubicResize(WIDTH,HEIGHT)", "weave",
-                       "converttoyv12()"});
+    const std::string script =
+        Write("interlaced",
+              {Plugin("decomb521.dll"), Plugin("undot.dll"), Plugin("Convolution3DYV12.dll"), Resize(),
+               "avisource(\"" + movie + "\",audio=false)", "WIDTH=704", "HEIGHT=288", "WIDESCREEN=0", "converttoyuy2()",
+               "assumeFPS(25)", "converttoyv12()", "separateFields", "undot()",
+               "Convolution3d(0, 10, 17, 10, 13, 2.8, 0)", "BicubicResize(WIDTH,HEIGHT)", "weave", "converttoyv12()"});
     ServedScript served;
     const auto out = Render(script, "interlaced.mkv", &served);
     EXPECT_EQ(out.at("nb_read_packets"), "75");
@@ -154,10 +154,9 @@ TEST_F(VideoScript, InterlacedMovieIsFilteredFieldByField) {
 TEST_F(VideoScript, NoiseReductionSmoothsGrain) {
     const std::string movie = test::NoisyAvi();
     const std::string plain = Write("plain", {"avisource(\"" + movie + "\",audio=false)", "converttoyv12()"});
-    const std::string reduced =
-        Write("reduced", {Plugin("undot.dll"), Plugin("Convolution3DYV12.dll"),
-                          "avisource(\"" + movie + "\",audio=false)", "converttoyv12()", "undot()",
-                          "Convolution3d(0, 10, 17, 10, 13, 2.8, 0)", "converttoyv12()"});
+    const std::string reduced = Write(
+        "reduced", {Plugin("undot.dll"), Plugin("Convolution3DYV12.dll"), "avisource(\"" + movie + "\",audio=false)",
+                    "converttoyv12()", "undot()", "Convolution3d(0, 10, 17, 10, 13, 2.8, 0)", "converttoyv12()"});
     Render(plain, "plain.mkv");
     Render(reduced, "reduced.mkv");
     // Grain moves from frame to frame; the still picture under it does not.
@@ -208,8 +207,8 @@ TEST_F(VideoScript, BordersLetterboxAWiderPicture) {
         // line; the borders the run announces are still there (fields
         // letterboxed one by one).
         {"wide_mpeg_at_size",
-         {"directshowsource(\"" + test::InterlacedMpeg() + "\",audio=false)", "WIDTH=720", "HEIGHT=288",
-          "WIDESCREEN=0", "converttoyv12()", "separateFields", "DivxBorders(HEIGHT,0)", "weave", "converttoyv12()"},
+         {"directshowsource(\"" + test::InterlacedMpeg() + "\",audio=false)", "WIDTH=720", "HEIGHT=288", "WIDESCREEN=0",
+          "converttoyv12()", "separateFields", "DivxBorders(HEIGHT,0)", "weave", "converttoyv12()"},
          72},
     };
     for (const Case& c : cases) {
@@ -263,8 +262,8 @@ TEST_F(VideoScript, BurntInSubtitlesShowWhileTheyAreDue) {
 }
 
 TEST_F(VideoScript, FadesDarkenBothEndsWithoutChangingTheLength) {
-    const std::string script = Write("fade", {"avisource(\"" + test::PalAvi() + "\",audio=false)",
-                                              "converttoyv12()", "fadein(15)", "fadeout(15)", "converttoyv12()"});
+    const std::string script = Write("fade", {"avisource(\"" + test::PalAvi() + "\",audio=false)", "converttoyv12()",
+                                              "fadein(15)", "fadeout(15)", "converttoyv12()"});
     const auto out = Render(script, "fade.mkv");
     EXPECT_EQ(out.at("nb_read_packets"), "75");
     test::Pictures pictures(Out("fade.mkv"));
@@ -281,8 +280,8 @@ TEST_F(VideoScript, DirectShowSourceWithAndWithoutARate) {
         int frames, tolerance;
     } cases[] = {
         // A WMV movie: converted to the output rate by its timestamps.
-        {"wmv", "directshowsource(\"" + test::WmvClip() + "\", fps=29.97, convertfps=true,audio=false)",
-         "30000/1001", 60, 1},
+        {"wmv", "directshowsource(\"" + test::WmvClip() + "\", fps=29.97, convertfps=true,audio=false)", "30000/1001",
+         60, 1},
         // The alternate method on an AVI: its own frames at its own rate.
         {"alternate", "directshowsource(\"" + test::PalAvi() + "\",audio=false)", "25/1", 75, 0},
     };

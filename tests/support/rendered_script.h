@@ -187,7 +187,8 @@ inline Sound ReadWav(const std::string& file) {
     static const char* names[] = {"FL", "FR", "FC", "LFE", "BL", "BR", "FLC", "FRC", "BC", "SL", "SR"};
     for (int bit = 0; bit < 11; ++bit)
         if (mask & (1u << bit)) sound.channels.push_back(names[bit]);
-    if (mask == 0) sound.channels = channels == 1 ? std::vector<std::string>{"FC"} : std::vector<std::string>{"FL", "FR"};
+    if (mask == 0)
+        sound.channels = channels == 1 ? std::vector<std::string>{"FC"} : std::vector<std::string>{"FL", "FR"};
     return sound;
 }
 

@@ -10,13 +10,13 @@
 namespace kivo::test {
 
 // Softened testsrc2 (its one-pixel lines look combed otherwise), MPEG-4 in AVI.
-inline std::string AviClip(const std::string& name, const std::string& size, const std::string& rate,
-                           double seconds, const std::string& extraFilter = "") {
+inline std::string AviClip(const std::string& name, const std::string& size, const std::string& rate, double seconds,
+                           const std::string& extraFilter = "") {
     std::string filter = "gblur=sigma=1";
     if (!extraFilter.empty()) filter += "," + extraFilter;
-    return MakeClip(name, {"-f", "lavfi", "-i",
-                           "testsrc2=size=" + size + ":rate=" + rate + ":duration=" + std::to_string(seconds), "-vf",
-                           filter, "-c:v", "mpeg4", "-q:v", "3", "-g", "25", "-an"});
+    return MakeClip(
+        name, {"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=" + rate + ":duration=" + std::to_string(seconds),
+               "-vf", filter, "-c:v", "mpeg4", "-q:v", "3", "-g", "25", "-an"});
 }
 
 // 25 frames per second, 720 x 576, 3 s: 75 frames.
@@ -48,21 +48,27 @@ inline std::string FlashingAvi() {
 }
 // A still picture under moving grain, small.
 inline std::string NoisyAvi() {
-    return MakeClip("script_noisy.avi",
-                    {"-f", "lavfi", "-i", "color=c=gray:size=352x288:rate=25:duration=2", "-vf",
-                     "noise=alls=12:allf=t", "-c:v", "mpeg4", "-q:v", "1", "-g", "25", "-an"});
+    return MakeClip("script_noisy.avi", {"-f", "lavfi", "-i", "color=c=gray:size=352x288:rate=25:duration=2", "-vf",
+                                         "noise=alls=12:allf=t", "-c:v", "mpeg4", "-q:v", "1", "-g", "25", "-an"});
 }
 // WMV at 25, small, 2 s.
 inline std::string WmvClip() {
-    return MakeClip("script_clip.wmv", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-c:v",
-                                        "wmv2", "-q:v", "4", "-an"});
+    return MakeClip("script_clip.wmv", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-c:v", "wmv2",
+                                        "-q:v", "4", "-an"});
 }
 // An interlaced MPEG-2 program stream, top field first, flagged 16:9, 720 x 576, 3 s.
 inline std::string InterlacedMpeg() {
-    return MakeClip("script_interlaced_169.mpg",
-                    {"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=50:duration=3", "-vf",
-                     "gblur=sigma=1,interlace=scan=tff", "-c:v", "mpeg2video", "-b:v", "6000k", "-flags",
-                     "+ildct+ilme", "-top", "1", "-g", "12", "-aspect", "16:9", "-f", "vob", "-an"});
+    return MakeClip("script_interlaced_169.mpg", {"-f",      "lavfi",
+                                                  "-i",      "testsrc2=size=720x576:rate=50:duration=3",
+                                                  "-vf",     "gblur=sigma=1,interlace=scan=tff",
+                                                  "-c:v",    "mpeg2video",
+                                                  "-b:v",    "6000k",
+                                                  "-flags",  "+ildct+ilme",
+                                                  "-top",    "1",
+                                                  "-g",      "12",
+                                                  "-aspect", "16:9",
+                                                  "-f",      "vob",
+                                                  "-an"});
 }
 
 // The tones of the six-channel clips, by ffmpeg's channel name. The LFE
@@ -80,8 +86,9 @@ inline const std::vector<ChannelTone>& SixTones() {
 // One tone a channel (of SixTones, by the layout's channel names), in
 // ffmpeg's `layout`: `codec` makes the file (an AC3 stream, a WAV file, the
 // sound of an AVI beside a small picture).
-inline std::string ToneClip(const std::string& name, const std::string& layout, const std::vector<std::string>& channels,
-                            const std::vector<std::string>& codec, bool withVideo = false) {
+inline std::string ToneClip(const std::string& name, const std::string& layout,
+                            const std::vector<std::string>& channels, const std::vector<std::string>& codec,
+                            bool withVideo = false) {
     std::vector<std::string> args;
     if (withVideo) args = {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3"};
     const int first = withVideo ? 1 : 0;
@@ -90,8 +97,8 @@ inline std::string ToneClip(const std::string& name, const std::string& layout, 
         double hz = 0;
         for (const ChannelTone& t : SixTones())
             if (channels[i] == t.channel) hz = t.hz;
-        args.insert(args.end(), {"-f", "lavfi", "-i",
-                                 "sine=frequency=" + std::to_string(hz) + ":duration=3:sample_rate=48000"});
+        args.insert(args.end(),
+                    {"-f", "lavfi", "-i", "sine=frequency=" + std::to_string(hz) + ":duration=3:sample_rate=48000"});
         join += "[" + std::to_string(first + static_cast<int>(i)) + "]";
         map += (i ? "|" : "") + std::to_string(i) + ".0-" + channels[i];
     }
@@ -111,10 +118,18 @@ inline std::string SixToneClip(const std::string& name, const std::vector<std::s
 inline std::string StereoToneClip(const std::string& name, int sampleRate, double db,
                                   const std::vector<std::string>& codec) {
     std::vector<std::string> args = {
-        "-f", "lavfi", "-i", "sine=frequency=440:duration=3:sample_rate=" + std::to_string(sampleRate),
-        "-f", "lavfi", "-i", "sine=frequency=550:duration=3:sample_rate=" + std::to_string(sampleRate),
-        "-filter_complex", "[0][1]join=inputs=2:channel_layout=stereo,volume=" + std::to_string(db + 18) + "dB[a]",
-        "-map", "[a]"};
+        "-f",
+        "lavfi",
+        "-i",
+        "sine=frequency=440:duration=3:sample_rate=" + std::to_string(sampleRate),
+        "-f",
+        "lavfi",
+        "-i",
+        "sine=frequency=550:duration=3:sample_rate=" + std::to_string(sampleRate),
+        "-filter_complex",
+        "[0][1]join=inputs=2:channel_layout=stereo,volume=" + std::to_string(db + 18) + "dB[a]",
+        "-map",
+        "[a]"};
     args.insert(args.end(), codec.begin(), codec.end());
     return MakeClip(name, args);
 }
@@ -128,9 +143,10 @@ inline std::string ScriptText(const std::vector<std::string>& lines) {
 
 // The four header lines of the video and audio scripts.
 inline std::vector<std::string> ScriptHeader(bool video) {
-    return {"###############################################",
-            video ? "###### KIVO script for VIDEO transcoding ######" : "###### KIVO script for AUDIO transcoding ######",
-            "## All the correct codecs must be installed ###", "###############################################"};
+    return {
+        "###############################################",
+        video ? "###### KIVO script for VIDEO transcoding ######" : "###### KIVO script for AUDIO transcoding ######",
+        "## All the correct codecs must be installed ###", "###############################################"};
 }
 
 }  // namespace kivo::test

@@ -16,10 +16,19 @@ using dgindex::DgIndexCommand;
 using dgindex::ParseDgIndexCommand;
 
 TEST(DgIndexCommand, NamesBetweenDelimitersComeFromTheUnsplitCommandLine) {
-    const std::string line = "\"/opt/kivo/dgindex\"  -SD=! -IF=!/m/My  Movie.mpg! -OF=!/out  put/My  Movie! -FO=0 -OM=0 -EXIT";
+    const std::string line =
+        "\"/opt/kivo/dgindex\"  -SD=! -IF=!/m/My  Movie.mpg! -OF=!/out  put/My  Movie! -FO=0 -OM=0 -EXIT";
     // What the runner's splitting gives the program.
-    const std::vector<std::string> argv = {"/opt/kivo/dgindex", "-SD=!", "-IF=!/m/My", "Movie.mpg!", "-OF=!/out",
-                                           "put/My", "Movie!", "-FO=0", "-OM=0", "-EXIT"};
+    const std::vector<std::string> argv = {"/opt/kivo/dgindex",
+                                           "-SD=!",
+                                           "-IF=!/m/My",
+                                           "Movie.mpg!",
+                                           "-OF=!/out",
+                                           "put/My",
+                                           "Movie!",
+                                           "-FO=0",
+                                           "-OM=0",
+                                           "-EXIT"};
     const struct {
         const char* unsplit;
         std::string input, output;
@@ -103,7 +112,8 @@ TEST_F(DgIndex, AFailedIndexLeavesNoProjectFileThatPasses) {
     std::filesystem::copy_file(test::PalAvi(), Movies().slots[kSlot].videoPath,
                                std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(Run("dgindex", args));
-    EXPECT_TRUE(ConsoleErrorHas("dgindex: error: " + Movies().slots[kSlot].videoPath + ": no MPEG-1 or MPEG-2 video stream"))
+    EXPECT_TRUE(
+        ConsoleErrorHas("dgindex: error: " + Movies().slots[kSlot].videoPath + ": no MPEG-1 or MPEG-2 video stream"))
         << Console();
     EXPECT_FALSE(IsValidD2v(out, kSlot));
 }

@@ -35,8 +35,8 @@ TEST(FfmpegFront, OnlyAScriptInputIsReplaced) {
         // A call that maps itself keeps its maps; inputs before the script
         // shift the graph's input numbers.
         {{"-i", "/m/pic.png", "-i", "/o/x.avs", "-map", "1:a", "/o/x.AC3"},
-         {"-i", "/m/pic.png", "-drc_scale", "0", "-i", "/m/source.ac3", "-filter_complex",
-          "[1:a:0]aresample=48000[a]", "-map", "1:a", "/o/x.AC3"}},
+         {"-i", "/m/pic.png", "-drc_scale", "0", "-i", "/m/source.ac3", "-filter_complex", "[1:a:0]aresample=48000[a]",
+          "-map", "1:a", "/o/x.AC3"}},
     };
     for (const auto& c : cases) {
         std::vector<framesrv::ServedScript> served;
@@ -81,8 +81,7 @@ TEST_F(Front, AScriptThatCannotRunIsAnErrorOnTheConsole) {
     const std::string script = out + "Film_AUDIO.AVS";
     test::WriteFile(script, test::ScriptText({"wavsource(\"" + out + "gone.wav\")", "ssrc(48000)"}));
     ASSERT_TRUE(Run("ffmpeg", " -y -i \"" + script + "\" -ab 192k -ac 2 \"" + out + "Film.MP2\" "));
-    EXPECT_TRUE(ConsoleErrorHas("ffmpeg front: error: " + script + ", line 1: wavsource: cannot open"))
-        << Console();
+    EXPECT_TRUE(ConsoleErrorHas("ffmpeg front: error: " + script + ", line 1: wavsource: cannot open")) << Console();
     EXPECT_FALSE(std::filesystem::exists(out + "Film.MP2"));
 }
 

@@ -46,13 +46,25 @@ TEST(QuencSettings, OptionsMapToTheEncodersSettings) {
         // The default extra options: no rate-distortion decision, no trellis.
         {"-2 -aspectratio 16:9 -nointerlaced -nocmatrix -tff -dc 8 -vbr -scene -gopsize 12 -maxbframes 2 -nohq "
          "-notrell -nocgop -silent -auto -close",
-         {{"-mbd", "simple"}, {"-trellis", "0"}, {"-g", "12"}, {"-bf", "2"}, {"-dc", "8"}, {"-aspect", "16:9"},
-          {"-b:v", "4500k"}, {"-maxrate", "8000k"}, {"-bufsize", "1835008"}, {"-top", ""}, {"-sc_threshold", ""},
+         {{"-mbd", "simple"},
+          {"-trellis", "0"},
+          {"-g", "12"},
+          {"-bf", "2"},
+          {"-dc", "8"},
+          {"-aspect", "16:9"},
+          {"-b:v", "4500k"},
+          {"-maxrate", "8000k"},
+          {"-bufsize", "1835008"},
+          {"-top", ""},
+          {"-sc_threshold", ""},
           {"-pass", "2"}}},
         // Without them the encoder spends its time on quality.
         {"-2 -aspectratio 4:3 -nocmatrix -tff", {{"-mbd", "rd"}, {"-trellis", "1"}, {"-aspect", "4:3"}}},
         {"-1 -interlaced -bff -hq -trell -noscene -cgop",
-         {{"-flags", "+ilme+ildct+cgop"}, {"-top", "0"}, {"-alternate_scan", "1"}, {"-sc_threshold", "1000000000"},
+         {{"-flags", "+ilme+ildct+cgop"},
+          {"-top", "0"},
+          {"-alternate_scan", "1"},
+          {"-sc_threshold", "1000000000"},
           {"-pass", ""}}},
         // DVD-Video's limits: groups of at most 15 frames at 25 frames per
         // second, at most 9.8 Mbit/s.
@@ -78,10 +90,10 @@ TEST(QuencSettings, AnUnknownOptionIsOnlyAWarningAndAMissingValueAnError) {
     ASSERT_TRUE(ParseQuencArguments(Split("-i a.AVS -o a.MPV -b 3000 -turbo -1"), s, error)) << error;
     ASSERT_EQ(s.warnings.size(), 1u);
     EXPECT_EQ(s.warnings[0], "unknown option -turbo ignored");
-    for (const auto& [args, message] : {std::pair{"-i a.AVS -o a.MPV -b", "-b needs a value"},
-                                        std::pair{"-i a.AVS -o a.MPV -b fast", "-b fast: a number"},
-                                        std::pair{"-o a.MPV -b 3000", "no input script"},
-                                        std::pair{"-i a.AVS -o a.MPV -b 3000 -aspectratio 2:1", "4:3 or 16:9"}}) {
+    for (const auto& [args, message] :
+         {std::pair{"-i a.AVS -o a.MPV -b", "-b needs a value"},
+          std::pair{"-i a.AVS -o a.MPV -b fast", "-b fast: a number"}, std::pair{"-o a.MPV -b 3000", "no input script"},
+          std::pair{"-i a.AVS -o a.MPV -b 3000 -aspectratio 2:1", "4:3 or 16:9"}}) {
         SCOPED_TRACE(args);
         QuencSettings t;
         EXPECT_FALSE(ParseQuencArguments(Split(args), t, error));
@@ -108,11 +120,11 @@ protected:
         const std::string script = out + "Movie.AVS";
         std::vector<std::string> lines = test::ScriptHeader(true);
         const std::string p = ProgramFolder() + "avisynth plugins/";
-        lines.insert(lines.end(), {"loadplugin(\"" + p + "decomb521.dll\")", "Import(\"" + p + "resize.avsi\")",
-                                   "avisource(\"" + movie + "\",audio=false)", "WIDTH=720",
-                                   std::string("HEIGHT=") + (palOutput ? "288" : "240"), "WIDESCREEN=1",
-                                   "converttoyuy2()", palOutput ? "assumeFPS(25)" : "convertFPS(29.97)",
-                                   "converttoyv12()", "separateFields"});
+        lines.insert(lines.end(),
+                     {"loadplugin(\"" + p + "decomb521.dll\")", "Import(\"" + p + "resize.avsi\")",
+                      "avisource(\"" + movie + "\",audio=false)", "WIDTH=720",
+                      std::string("HEIGHT=") + (palOutput ? "288" : "240"), "WIDESCREEN=1", "converttoyuy2()",
+                      palOutput ? "assumeFPS(25)" : "convertFPS(29.97)", "converttoyv12()", "separateFields"});
         if (!palOutput) lines.push_back("BicubicResize(WIDTH,HEIGHT)");
         lines.insert(lines.end(), {"weave", "converttoyv12()"});
         test::WriteFile(script, test::ScriptText(lines));
@@ -136,17 +148,21 @@ protected:
     // mplex and dvdauthor as the multiplex and authoring stages run them.
     void ExpectAuthored(const std::string& mpv, const std::string& format) {
         const std::string mp2 = out + "Movie.MP2";
-        ASSERT_EQ(test::RunProgram({"ffmpeg", "-y", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
-                                    "sine=duration=3:sample_rate=48000", "-ac", "2", "-c:a", "mp2", "-b:a", "192k", mp2}),
-                  0);
+        ASSERT_EQ(
+            test::RunProgram({"ffmpeg", "-y", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                              "sine=duration=3:sample_rate=48000", "-ac", "2", "-c:a", "mp2", "-b:a", "192k", mp2}),
+            0);
         std::string log;
         ASSERT_EQ(test::RunProgram({"/usr/bin/mplex", "-f", "8", "-o", out + "Movie.MPG", mpv, mp2}, &log), 0) << log;
         EXPECT_EQ(log.find("**ERROR"), std::string::npos) << log;
         const std::string xml = out + "DVD.XML";
-        test::WriteFile(xml, "<dvdauthor dest=\"" + out + "AUTHOR\">\r\n  <vmgm>\r\n    <menus>\r\n      <video format=\"" +
-                             format + "\" />\r\n    </menus>\r\n  </vmgm>\r\n  <titleset>\r\n    <titles>\r\n"
-                             "      <pgc>\r\n        <vob file=\"" + out + "Movie.MPG\" />\r\n      </pgc>\r\n"
-                             "    </titles>\r\n  </titleset>\r\n</dvdauthor>\r\n");
+        test::WriteFile(xml, "<dvdauthor dest=\"" + out +
+                                 "AUTHOR\">\r\n  <vmgm>\r\n    <menus>\r\n      <video format=\"" + format +
+                                 "\" />\r\n    </menus>\r\n  </vmgm>\r\n  <titleset>\r\n    <titles>\r\n"
+                                 "      <pgc>\r\n        <vob file=\"" +
+                                 out +
+                                 "Movie.MPG\" />\r\n      </pgc>\r\n"
+                                 "    </titles>\r\n  </titleset>\r\n</dvdauthor>\r\n");
         log.clear();
         ASSERT_EQ(test::RunProgram({"/usr/bin/dvdauthor", "-x", xml}, &log), 0) << log;
         EXPECT_EQ(log.find("WARN"), std::string::npos) << log;

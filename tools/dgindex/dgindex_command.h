@@ -11,9 +11,9 @@
 namespace kivo::dgindex {
 
 struct DgIndexCommand {
-    std::string input;       // the movie
-    std::string output;      // the project file's name, without ".D2V"
-    int fieldOperation = 0;  // -FO
+    std::string input;                  // the movie
+    std::string output;                 // the project file's name, without ".D2V"
+    int fieldOperation = 0;             // -FO
     std::vector<std::string> warnings;  // options that are ignored
 };
 

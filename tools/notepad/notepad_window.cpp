@@ -77,9 +77,9 @@ bool NotepadWindow::SaveFromMenu() {
 
 void NotepadWindow::closeEvent(QCloseEvent* event) {
     if (edit_->document()->isModified()) {
-        const auto answer = QMessageBox::question(
-            this, windowTitle(), tr("Save the changes to %1?").arg(QFileInfo(path_).fileName()),
-            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        const auto answer =
+            QMessageBox::question(this, windowTitle(), tr("Save the changes to %1?").arg(QFileInfo(path_).fileName()),
+                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
         if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !SaveFromMenu())) {
             event->ignore();
             return;

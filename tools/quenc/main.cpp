@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
         video.rate = r;
     }
     if (settings.firstFrame > 0) {
-        served.graph += ";" + label + "trim=start_frame=" + std::to_string(settings.firstFrame) +
-                        ",setpts=PTS-STARTPTS[trimmed]";
+        served.graph +=
+            ";" + label + "trim=start_frame=" + std::to_string(settings.firstFrame) + ",setpts=PTS-STARTPTS[trimmed]";
         label = "[trimmed]";
     }
     double total = video.frames - static_cast<double>(settings.firstFrame);
@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
             rc = framesrv::RunFfmpeg(
                 ffArgs,
                 [&](const framesrv::FfmpegProgress& p) {
-                    const double percent = total > 0 ? std::min(100.0, static_cast<double>(p.frame) * 100.0 / total) : 0.0;
+                    const double percent =
+                        total > 0 ? std::min(100.0, static_cast<double>(p.frame) * 100.0 / total) : 0.0;
                     std::printf("\rquenc: pass %zu of %zu, frame %lld (%.0f%%)   ", k + 1, order.size(), p.frame,
                                 p.end ? 100.0 : percent);
                     std::fflush(stdout);

@@ -69,10 +69,10 @@ const NumberOption kNumbers[] = {
 
 std::string AspectOfCode(int code) {
     switch (code) {
-    case 1: return "1:1";
-    case 3: return "16:9";
-    case 4: return "2.21:1";
-    default: return "4:3";
+        case 1: return "1:1";
+        case 3: return "16:9";
+        case 4: return "2.21:1";
+        default: return "4:3";
     }
 }
 
@@ -213,12 +213,12 @@ std::vector<std::string> EncoderArguments(const QuencSettings& s, const framesrv
     const int maxKbps = std::clamp(s.maxKbps > 0 ? s.maxKbps : DvdMaxKbps, 1, DvdMaxKbps);
     const int average = std::min(s.averageKbps, maxKbps);
     std::vector<std::string> a = {"-an", "-sn", "-c:v", "mpeg2video", "-pix_fmt", "yuv420p", "-r", rate.Text()};
-    a.insert(a.end(), {"-b:v", std::to_string(average) + "k", "-maxrate", std::to_string(maxKbps) + "k",
-                       "-bufsize", std::to_string(DvdBufferBits)});
+    a.insert(a.end(), {"-b:v", std::to_string(average) + "k", "-maxrate", std::to_string(maxKbps) + "k", "-bufsize",
+                       std::to_string(DvdBufferBits)});
     if (s.constantRate) a.insert(a.end(), {"-minrate", std::to_string(average) + "k"});
     else if (s.minKbps > 0 && s.minKbps < average) a.insert(a.end(), {"-minrate", std::to_string(s.minKbps) + "k"});
-    a.insert(a.end(), {"-g", std::to_string(gop), "-bf", std::to_string(std::clamp(s.maxBFrames, 0, gop - 1)),
-                       "-dc", std::to_string(std::clamp(s.dcPrecision, 8, 10))});
+    a.insert(a.end(), {"-g", std::to_string(gop), "-bf", std::to_string(std::clamp(s.maxBFrames, 0, gop - 1)), "-dc",
+                       std::to_string(std::clamp(s.dcPrecision, 8, 10))});
     // ffmpeg cannot detect scene changes inside closed groups of pictures.
     if (!s.sceneDetection || s.closedGop) a.insert(a.end(), {"-sc_threshold", "1000000000"});
     a.insert(a.end(), {"-mbd", s.highQuality ? "rd" : "simple", "-trellis", s.trellis ? "1" : "0"});

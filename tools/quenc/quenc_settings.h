@@ -15,17 +15,17 @@
 namespace kivo::quenc {
 
 struct QuencSettings {
-    std::string script;       // the video script
-    std::string output;       // the MPEG-2 elementary stream
+    std::string script;  // the video script
+    std::string output;  // the MPEG-2 elementary stream
     int averageKbps = 0;
-    int maxKbps = 0;          // 0: the DVD maximum
+    int maxKbps = 0;  // 0: the DVD maximum
     int minKbps = 0;
     int passes = 1;
     std::string aspect = "4:3";
     bool interlaced = false;
     std::optional<bool> topFirst;  // unset: the field order the script delivers
     bool alternateScan = false;
-    bool constantRate = false;     // -cbr
+    bool constantRate = false;  // -cbr
     bool closedGop = false;
     bool sceneDetection = true;
     int dcPrecision = 8;
@@ -59,8 +59,8 @@ inline constexpr int DvdBufferBits = 1835008;  // 224 KiB of video buffer
 // the passes share. Every pass but the last of several writes no stream.
 // The frame range and rate of a control file are the caller's to apply to
 // the graph (a range not starting at 0, a rate other than the script's).
-std::vector<std::string> EncoderArguments(const QuencSettings& settings, const framesrv::VideoFormat& video,
-                                          int pass, const std::string& passLog);
+std::vector<std::string> EncoderArguments(const QuencSettings& settings, const framesrv::VideoFormat& video, int pass,
+                                          const std::string& passLog);
 
 // The passes in the order they run: 1, then 3 (reads and writes the
 // statistics) for every middle pass, then 2; one pass alone is 0.
