@@ -8,8 +8,9 @@
 // linker drops an object file that nothing refers to, registrar and all.
 namespace kivo {
 
-// Fills the stage table with every stage body the system has. Calling it
-// again installs the same bodies again.
+// Fills the stage table with every stage body the system has. A stage this
+// version cannot run yet logs that and ends the run. Calling it again
+// installs the same bodies again.
 void InstallStageBodies();
 
 }  // namespace kivo

@@ -6,6 +6,8 @@
 #include "platform/processes.h"
 #include "platform/registry.h"
 
+#include <sys/statvfs.h>
+
 #include <cstdint>
 #include <mutex>
 
@@ -87,6 +89,12 @@ std::string GetWindowsFolder() { return ProgramFolder(); }
 bool ShutdownWindows(unsigned flags) {
     if ((flags & EWX_POWEROFF) == 0) return false;
     return PowerOff().PowerOff();
+}
+
+std::int64_t DiskFreeBytes(const std::string& folder) {
+    struct statvfs fs{};
+    if (folder.empty() || ::statvfs(folder.c_str(), &fs) != 0) return 0;
+    return static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
 }
 
 bool KillProcessByName(const std::string& name) {

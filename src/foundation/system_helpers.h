@@ -1,6 +1,7 @@
 #pragma once
 // KIVOaux: system services: decoder presence and settings, the editor's folder, process kill,
 // power-off, the folder browser.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -29,6 +30,9 @@ bool ShutdownWindows(unsigned flags);
 // full path, equals `name` without regard to case. True when the last
 // termination succeeded; false when nothing matched.
 bool KillProcessByName(const std::string& name);
+// Free bytes for this user on the file system that holds the folder; 0 when
+// that cannot be read.
+std::int64_t DiskFreeBytes(const std::string& folder);
 // The folder browser: true and `path` replaced when a folder was chosen;
 // `path` in is the folder to start in.
 bool BrowseForFolder(const std::string& title, std::string& path);

@@ -108,6 +108,13 @@ public:
     // "T/B"): off while field analyses run, on again when the last one ends.
     virtual void EnableFieldStatusButtons(bool enabled) { (void)enabled; }
 
+    // The Encode button's caption: "&Encode" at rest, "Cancel Encoding"
+    // while a run is active.
+    virtual void SetEncodeCaption(const std::string& caption) { (void)caption; }
+
+    // The "Output Log" page comes to the front (a run's first movie).
+    virtual void ShowLogPage() {}
+
     // Lets the window repaint and handle input while the caller keeps the
     // user-interface thread busy.
     virtual void ProcessEvents() {}

@@ -22,6 +22,11 @@ std::string ExtractFileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string ExtractFilePath(const std::string& path) {
+    const std::size_t slash = path.rfind(PathDelim);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 std::string ExtractFileExt(const std::string& path) {
     const std::size_t dot = ExtensionDot(path);
     return dot == std::string::npos ? std::string() : path.substr(dot);

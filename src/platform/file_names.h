@@ -7,6 +7,8 @@ namespace kivo {
 
 // The name after the last PathDelim (the whole path when it has none).
 std::string ExtractFileName(const std::string& path);
+// The folder part up to and with the last PathDelim; "" when there is none.
+std::string ExtractFilePath(const std::string& path);
 // The file name's extension from its last "." on; "" when the name has none.
 std::string ExtractFileExt(const std::string& path);
 // The path with the text from the file name's last "." on replaced by

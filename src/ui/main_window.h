@@ -76,6 +76,8 @@ public:
     void SelectGridRow(int row) override;  // movie_grid.cpp
     void PlanChanged() override;
     void EnableFieldStatusButtons(bool enabled) override;
+    void SetEncodeCaption(const std::string& caption) override;  // encode_button.cpp
+    void ShowLogPage() override;                                 // encode_button.cpp
     void ProcessEvents() override;
     // WindowBridge: the console and the run timer. The console calls may come
     // from the process runner's controller thread; all three are handed to
@@ -186,8 +188,9 @@ public Q_SLOTS:
     virtual void editBitRateExit();
     virtual void btnDefaultSpaceClick();
 
-    // main_window.cpp: the run row and the run's tick.
-    virtual void btnEncodeClick() {}
+    // encode_button.cpp: the start and cancel of a run.
+    virtual void btnEncodeClick();
+    // main_window.cpp: the rest of the run row and the run's tick.
     virtual void btnWindowClick() {}
     virtual void btnHelpClick() {}
     virtual void Timer1Timer();
@@ -224,6 +227,10 @@ private:
     void ConnectAuthoringPage();
     void ConnectMovieGrid();
     void ConnectRunRow();
+    // The process runner and the stage bodies, made by the first window
+    // (encode_button.cpp); freed with it.
+    void PrepareRuns();
+    void EndRuns();
     // The analysis threads' messages reach the window through the analyzers'
     // mailbox, drained here on the user-interface thread.
     void ConnectAnalyzers();
@@ -260,6 +267,7 @@ private:
     bool restoringGridCell_ = false;
     // The grid row whose properties are the grid's hint; 0 when none.
     int HoverRow = 0;
+    bool ownsRunner_ = false;
 };
 
 }  // namespace kivo

@@ -17,20 +17,22 @@ TEST(FileNames, ThePartsOfAPathComeFromTheFileNameOnly) {
         const char* name;
         const char* ext;
         const char* stem;
+        const char* folder;
     };
     const Case cases[] = {
-        {"/films/My.Movie.avi", "My.Movie.avi", ".avi", "My.Movie"},
-        {"/fil.ms/Movie", "Movie", "", "Movie"},  // a dot in a folder is no extension
-        {"plain", "plain", "", "plain"},
-        {"plain.mpg", "plain.mpg", ".mpg", "plain"},
-        {"/films/", "", "", ""},
-        {"/films/.hidden", ".hidden", ".hidden", ""},
-        {"", "", "", ""},
+        {"/films/My.Movie.avi", "My.Movie.avi", ".avi", "My.Movie", "/films/"},
+        {"/fil.ms/Movie", "Movie", "", "Movie", "/fil.ms/"},  // a dot in a folder is no extension
+        {"plain", "plain", "", "plain", ""},
+        {"plain.mpg", "plain.mpg", ".mpg", "plain", ""},
+        {"/films/", "", "", "", "/films/"},
+        {"/opt/my tools/.hidden", ".hidden", ".hidden", "", "/opt/my tools/"},
+        {"", "", "", "", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
         EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
         EXPECT_EQ(FileNameStem(c.path), c.stem) << c.path;
+        EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
     }
 }
 

@@ -101,6 +101,8 @@ public:
     void PlanChanged() override { ++plans; }
     void EnableControls(bool idle) override { enabling.push_back(idle); }
     void EnableFieldStatusButtons(bool enabled) override { fieldButtons.push_back(enabled); }
+    void SetEncodeCaption(const std::string& caption) override { captions.push_back(caption); }
+    void ShowLogPage() override { ++logPageShown; }
     void ProcessEvents() override { ++events; }
 
     // The console and the run timer.
@@ -145,6 +147,8 @@ public:
     int plans = 0;
     std::vector<bool> enabling;
     std::vector<bool> fieldButtons;
+    std::vector<std::string> captions;
+    int logPageShown = 0;
     int events = 0;
 
     std::atomic<int> consoleShown{0};
