@@ -1,0 +1,276 @@
+#include "engine/start_and_cancel.h"
+
+#include "engine/run_tick.h"
+#include "jobs/movie_list.h"
+#include "jobs/settings_records.h"
+#include "support/fixtures.h"
+#include "support/listed_movie.h"
+#include "support/recording_window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+using namespace kivo;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Also lets a test act while a question is open, as the running tick would.
+struct AskingWindow : test::RecordingWindow {
+    std::function<void()> onBox;
+    MsgResult ShowMessage(MsgType type, const std::string& text, MsgButtons buttons) override {
+        if (onBox) onBox();
+        return RecordingWindow::ShowMessage(type, text, buttons);
+    }
+};
+
+class EncodeButton : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Movies() = MovieList{};
+        Encoding() = encodeRec{};
+        Options() = RunOptions{};
+        VideoSettings() = videoRec{};
+        Hidden() = HiddenSettings{};
+        out = Folder("out") + "/";
+        films = Folder("films") + "/";
+        const std::string tools = Folder("tools") + "/";
+        PathSettings() = pathsRec{};
+        PathSettings().outputFolder = out;
+        for (auto [field, name] : {std::pair{&pathsRec::dgIndexExe, "dgindex"},
+                                   {&pathsRec::videoEncoderExe, "quenc"},
+                                   {&pathsRec::ffmpegExe, "ffmpeg"},
+                                   {&pathsRec::dvdAuthorExe, "dvdauthor"}}) {
+            PathSettings().*field = tools + name;
+            test::WriteFile(tools + name, "");
+        }
+    }
+    void TearDown() override {
+        SetProcessRunner(nullptr);
+        EndRun();
+        Movies() = MovieList{};
+        PathSettings() = pathsRec{};
+    }
+    std::string Folder(const std::string& relative) {
+        const fs::path p = root.path() / relative;
+        fs::create_directories(p);
+        return p.string();
+    }
+    int List(int slot, const std::string& path) { return test::ListMovie(slot, path, 250, PalFrameTime); }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& b : window.boxes) texts.push_back(b.text);
+        return texts;
+    }
+
+    AskingWindow window;
+    test::TempDir root;
+    std::string out, films;
+};
+
+}  // namespace
+
+TEST_F(EncodeButton, RefusedStartsShowWhyAndLeaveTheProgramIdle) {
+    const std::string inOutput = "KIVO encoding cannot start: One or more INPUTS (movies) are in the OUTPUT FOLDER.";
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::string box;  // "" for a silent refusal
+    };
+    const Case cases[] = {
+        {"no scope at all",
+         [&] {
+             List(1, films + "a.avi");
+             Options().encodeVideo = Options().encodeAudio = Options().multiplex = Options().authorDvd = false;
+         },
+         ""},
+        {"a movie in the output folder", [&] { List(1, out + "a.avi"); }, inOutput},
+        {"the output folder spelt another way",
+         [&] {
+             List(1, films + "a.avi");
+             List(2, out + "b.avi");
+             PathSettings().outputFolder = root.path().string() + "/films/../out";
+         },
+         inOutput},
+        {"a removed movie's slot is no exception: the movie at position 1 lies in slot 3",
+         [&] { List(3, out + "a.avi"); }, inOutput},
+        {"a movie in another movie's picture folder",
+         [&] {
+             Folder("out/b");
+             List(1, films + "b.avi");
+             List(2, out + "b/c.avi");
+         },
+         "KIVO encoding cannot start: " + out + "b/c.avi lies in a folder that the run empties."},
+        {"a movie in the authored VIDEO_TS",
+         [&] {
+             Folder("out/AUTHOR/VIDEO_TS");
+             List(1, out + "AUTHOR/VIDEO_TS/a.avi");
+         },
+         "KIVO encoding cannot start: " + out + "AUTHOR/VIDEO_TS/a.avi lies in a folder that the run empties."},
+        {"a movie's audio in its own picture folder",
+         [&] {
+             Folder("out/a");
+             List(1, films + "a.avi");
+             Movies().slots[1].audioPath = out + "a/a.ac3";
+         },
+         "KIVO encoding cannot start: " + out + "a/a.ac3 lies in a folder that the run empties."},
+        {"two movies of one name",
+         [&] {
+             Folder("other");
+             List(1, films + "Holiday.avi");
+             List(2, root.path().string() + "/other/HOLIDAY.mpg");
+         },
+         "KIVO encoding cannot start: two movies are named Holiday."},
+        {"a tool program missing",
+         [&] {
+             List(1, films + "a.avi");
+             PathSettings().videoEncoderExe = root.path().string() + "/tools/nothing";
+         },
+         "The following files were not found: \r\n" + root.path().string() + "/tools/nothing\r\n"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        window.boxes.clear();
+        c.setup();
+        btnEncodeClick();
+        EXPECT_FALSE(RunActive()) << c.name;
+        EXPECT_FALSE(window.timerOn) << c.name;
+        EXPECT_TRUE(window.enabling.empty()) << c.name;
+        if (c.box.empty()) {
+            EXPECT_TRUE(window.boxes.empty()) << c.name;
+        } else {
+            ASSERT_EQ(window.boxes.size(), 1u) << c.name;
+            EXPECT_EQ(window.boxes[0].text.substr(0, c.box.size()), c.box) << c.name;
+        }
+    }
+}
+
+TEST_F(EncodeButton, MoviesThatTheRunLeavesAloneMayStart) {
+    // Another letter case is another folder on Linux, and a subfolder of the
+    // output folder is not emptied by the run.
+    Folder("OUT");
+    Folder("out/other");
+    List(1, root.path().string() + "/OUT/a.avi");
+    List(2, out + "other/b.avi");
+    List(3, films + "c.avi");
+    Movies().slots[3].audioPath = films + "c.ac3";
+    btnEncodeClick();
+    EXPECT_TRUE(window.boxes.empty()) << (window.boxes.empty() ? "" : window.boxes[0].text);
+    EXPECT_TRUE(RunActive());
+    EXPECT_TRUE(window.timerOn);
+    EXPECT_EQ(window.enabling, std::vector<bool>{false});
+    EXPECT_EQ(window.captions, std::vector<std::string>{"Cancel Encoding"});
+    EXPECT_EQ(Encoding().stage, esStart);
+    EXPECT_EQ(Encoding().slot, 0);
+}
+
+TEST_F(EncodeButton, AnEmptyListDoesNothingInEitherState) {
+    btnEncodeClick();
+    EXPECT_FALSE(RunActive());
+    BeginRun();
+    btnEncodeClick();
+    EXPECT_TRUE(window.boxes.empty());
+    EXPECT_TRUE(RunActive());
+}
+
+TEST_F(EncodeButton, DiskSpaceEstimateByTheKeptCopies) {
+    struct Case {
+        bool delTemp, author, mux, iso;
+        std::uint32_t expected;
+    };
+    // (192 + 4808) kbps for an hour: 2250 MB of streams.
+    const Case cases[] = {
+        {true, true, true, true, 4500},    {false, true, true, true, 18000}, {false, false, false, false, 4500},
+        {false, false, false, true, 4500}, {false, true, false, false, 11250}, {false, false, true, false, 9000},
+    };
+    for (const Case& c : cases) {
+        RunOptions o;
+        o.deleteTempFiles = c.delTemp;
+        o.authorDvd = c.author;
+        o.multiplex = c.mux;
+        o.createIso = c.iso;
+        EXPECT_EQ(DiskSpaceEstimateMB(192, 4808, 3600, o), c.expected)
+            << c.delTemp << c.author << c.mux << c.iso;
+    }
+}
+
+TEST_F(EncodeButton, LowDiskSpaceWarnsAndTheAnswerDecides) {
+    List(1, films + "a.avi");
+    Movies().slots[1].info.durationMs = 3600000;
+    VideoSettings().videoKbps = 4000;
+    // An output folder of the real file system has room for that.
+    EXPECT_TRUE(CheckDiskSpace(out));
+    EXPECT_TRUE(window.boxes.empty());
+    // A folder whose free space cannot be read has none.
+    const std::string missing = out + "not made/";
+    window.boxAnswers = {MsgResult::Cancel, MsgResult::Ok};
+    EXPECT_FALSE(CheckDiskSpace(missing));
+    EXPECT_TRUE(CheckDiskSpace(missing));
+    ASSERT_EQ(window.boxes.size(), 2u);
+    EXPECT_EQ(window.boxes[0].type, MsgType::Warning);
+    EXPECT_EQ(window.boxes[0].buttons, MsgButtons::OkCancel);
+    EXPECT_EQ(window.boxes[0].text, "KIVO detect probable not enough disk space.\r\nContinue at your own risk!");
+    EXPECT_EQ(window.logTexts, (std::vector<std::string>{"WARNING: Not enough disk space on destination drive.",
+                                                         "Cancelled.",
+                                                         "WARNING: Not enough disk space on destination drive."}));
+    // Declined at the button: nothing starts.
+    PathSettings().outputFolder = missing;
+    window.boxAnswers = {MsgResult::Cancel};
+    btnEncodeClick();
+    EXPECT_FALSE(RunActive());
+}
+
+TEST_F(EncodeButton, CancelAnsweredNoLeavesTheRunGoing) {
+    List(1, films + "a.avi");
+    btnEncodeClick();
+    Encoding().stage = esWaitVideo;
+    window.boxAnswers = {MsgResult::No};
+    btnEncodeClick();
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text, "Are you sure you want to cancel encoding?");
+    EXPECT_EQ(window.boxes[0].type, MsgType::Confirmation);
+    EXPECT_EQ(window.boxes[0].buttons, MsgButtons::YesNo);
+    EXPECT_TRUE(RunActive());
+    EXPECT_TRUE(window.timerOn);
+    EXPECT_EQ(Encoding().stage, esWaitVideo);
+    EXPECT_TRUE(window.log.empty());
+}
+
+TEST_F(EncodeButton, ConfirmedCancelEndsTheToolAndTheRun) {
+    List(1, films + "a.avi");
+    SetProcessRunner(std::make_unique<TExecute>());
+    btnEncodeClick();
+    ProcessRunner()->Run("", "\"/bin/sleep\" 30", false);
+    Encoding().stage = esWaitVideo;
+    Encoding().slot = 1;
+    Encoding().errorCount = 2;
+    window.boxAnswers = {MsgResult::Yes};
+    btnEncodeClick();
+    for (int i = 0; i < 300 && ProcessRunner()->IsActive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(ProcessRunner()->IsActive());
+    EXPECT_FALSE(RunActive());
+    EXPECT_FALSE(window.timerOn);
+    EXPECT_EQ(Encoding().stage, esStart);
+    EXPECT_EQ(Encoding().slot, 0);
+    EXPECT_EQ(Encoding().errorCount, 2);  // the next start clears it
+    EXPECT_EQ(window.captions, (std::vector<std::string>{"Cancel Encoding", "&Encode"}));
+    EXPECT_EQ(window.enabling, (std::vector<bool>{false, true}));
+    EXPECT_EQ(window.logTexts, (std::vector<std::string>{"2 errors were detected during encoding.", "",
+                                                         std::string(120, '-'), "KIVO Cancelled !", " "}));
+    EXPECT_EQ(window.progress, std::vector<int>{0});
+}
+
+TEST_F(EncodeButton, ACancelConfirmedAfterTheRunEndedDoesNothingMore) {
+    List(1, films + "a.avi");
+    btnEncodeClick();
+    window.onBox = [] { EndRun(); };  // the run reaches its end while the question is open
+    window.boxAnswers = {MsgResult::Yes};
+    btnEncodeClick();
+    EXPECT_TRUE(window.log.empty());
+    EXPECT_EQ(window.captions, std::vector<std::string>{"Cancel Encoding"});
+}
