@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <stdexcept>
 
 namespace kivo {
 
@@ -46,6 +47,20 @@ int32_t LeadingNumber(const std::string& text) {
         value = value * 10 + (c - '0');
         if (value > INT32_MAX) return INT32_MAX;
     }
+    return static_cast<int32_t>(value);
+}
+
+int32_t StrToInt(const std::string& text) {
+    std::size_t p = 0;
+    while (p < text.size() && text[p] == ' ') ++p;
+    const bool negative = p < text.size() && text[p] == '-';
+    if (p < text.size() && (text[p] == '-' || text[p] == '+')) ++p;
+    const std::size_t digits = p;
+    int64_t value = 0;
+    while (p < text.size() && text[p] >= '0' && text[p] <= '9' && value <= INT32_MAX) value = value * 10 + (text[p++] - '0');
+    if (negative) value = -value;
+    if (p == digits || p != text.size() || value > INT32_MAX || value < INT32_MIN)
+        throw std::runtime_error("'" + text + "' is not a valid integer value");
     return static_cast<int32_t>(value);
 }
 

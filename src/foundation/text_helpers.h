@@ -23,6 +23,10 @@ int32_t FramesToSeconds(uint32_t frames, uint32_t frameTimeUs);
 // Value of the decimal digits at the start of the text (no sign, no blank);
 // 0 when it starts with anything else. A run too long for 32 bits gives INT32_MAX.
 int32_t LeadingNumber(const std::string& text);
+// The whole text as a signed 32-bit decimal (leading blanks and a sign
+// allowed); anything else throws std::runtime_error with
+// "'<text>' is not a valid integer value".
+int32_t StrToInt(const std::string& text);
 // LeadingNumber of the text between the first `start` and the next `end`;
 // 0 when either is missing. `mode` 0 is the only mode.
 int32_t ExtractValue(const std::string& text, const std::string& start, const std::string& end,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <stdexcept>
 
 namespace {
 
@@ -29,6 +30,21 @@ TEST(TimeTexts, HoursMinutesSecondsAndMilliseconds) {
     EXPECT_EQ(MillisecondsToHMS(999), "00:00:00.999");
     EXPECT_EQ(MillisecondsToHMS(((1 * 60 + 2) * 60 + 3) * 1000 + 4), "01:02:03.004");
     EXPECT_EQ(MillisecondsToHMS(100 * 3600000), "XX:00:00.000");
+}
+
+TEST(Numbers, StrToIntTakesTheWholeTextOrRaises) {
+    EXPECT_EQ(StrToInt("35"), 35);
+    EXPECT_EQ(StrToInt("  -7"), -7);
+    EXPECT_EQ(StrToInt("+0"), 0);
+    EXPECT_EQ(StrToInt("-2147483648"), INT32_MIN);
+    for (const char* bad : {"", " ", "-", "35 ", "3x", "2147483648", "99999999999"}) {
+        try {
+            StrToInt(bad);
+            ADD_FAILURE() << bad;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "'" + std::string(bad) + "' is not a valid integer value");
+        }
+    }
 }
 
 TEST(Numbers, FramesLeadingNumbersAndDensity) {
