@@ -1,12 +1,11 @@
 // The run row's Encode button: start and cancel of a run (the core's
-// btnEncodeClick), the button's caption, and what a run needs from the window.
+// btnEncodeClick), the button's caption, and the process runner a run needs.
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <memory>
 
 #include "engine/run_tick.h"
-#include "engine/stage_bodies.h"
 #include "engine/start_and_cancel.h"
 #include "ui/control_helpers.h"
 #include "ui/main_window.h"
@@ -20,17 +19,17 @@ void TForm1::SetEncodeCaption(const std::string& caption) { btnEncode->setText(T
 void TForm1::ShowLogPage() { PageControl1->setCurrentIndex(PageControl1->count() - 1); }
 
 void TForm1::PrepareRuns() {
-    if (!ProcessRunner()) {
-        SetProcessRunner(std::make_unique<TExecute>());
-        ownsRunner_ = true;
-    }
-    InstallStageBodies();
+    if (ProcessRunner()) return;
+    auto runner = std::make_unique<TExecute>();
+    madeRunner_ = runner.get();
+    SetProcessRunner(std::move(runner));
 }
 
 void TForm1::EndRuns() {
     Timer1->stop();
-    if (ownsRunner_) SetProcessRunner(nullptr);
-    ownsRunner_ = false;
+    // Only the runner this window made, if it is still the program's.
+    if (madeRunner_ && ProcessRunner() == madeRunner_) SetProcessRunner(nullptr);
+    madeRunner_ = nullptr;
 }
 
 }  // namespace kivo

@@ -33,6 +33,7 @@ namespace kivo {
 
 struct RunOptions;
 class TConsoleWindow;
+class TExecute;
 
 class TForm1 : public QWidget, public WindowBridge {
     Q_OBJECT
@@ -227,8 +228,8 @@ private:
     void ConnectAuthoringPage();
     void ConnectMovieGrid();
     void ConnectRunRow();
-    // The process runner and the stage bodies, made by the first window
-    // (encode_button.cpp); freed with it.
+    // The process runner, made by the first window (encode_button.cpp) and
+    // freed with it.
     void PrepareRuns();
     void EndRuns();
     // The analysis threads' messages reach the window through the analyzers'
@@ -267,7 +268,7 @@ private:
     bool restoringGridCell_ = false;
     // The grid row whose properties are the grid's hint; 0 when none.
     int HoverRow = 0;
-    bool ownsRunner_ = false;
+    const TExecute* madeRunner_ = nullptr;
 };
 
 }  // namespace kivo
