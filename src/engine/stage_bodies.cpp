@@ -1,6 +1,7 @@
 #include "engine/stage_bodies.h"
 
 #include "engine/run_tick.h"
+#include "engine/subtitle_stages.h"
 #include "engine/video_stages.h"
 #include "foundation/log.h"
 #include "foundation/window_bridge.h"
@@ -40,8 +41,8 @@ void NotBuiltYet(EncodeStage stage) {
 
 void InstallStageBodies() {
     SetStageBody(esStart, StartStage);
-    NotBuiltYet(esSubs);
-    NotBuiltYet(esWaitSubs);
+    SetStageBody(esSubs, SubsStage);
+    SetStageBody(esWaitSubs, WaitSubsStage);
     SetStageBody(esDispatch, DispatchStage);
     SetStageBody(esIndex, IndexStage);
     SetStageBody(esWaitIndex, WaitIndexStage);

@@ -1,6 +1,7 @@
 #include "engine/start_and_cancel.h"
 
 #include "engine/run_tick.h"
+#include "engine/subtitle_stages.h"
 #include "foundation/log.h"
 #include "foundation/required_files.h"
 #include "foundation/system_helpers.h"
@@ -103,9 +104,14 @@ void CancelRun() {
     if (!RunActive()) return;
     encodeRec& run = Encoding();
     Window().EnableRunTimer(false);
-    // The encoder by job file leaves its worker, which the runner does not own.
-    if (run.stage == esWaitVideo && VideoSettings().encoder == encECLCCE) KillProcessByName("CCTSPT.EXE");
-    if (TExecute* runner = ProcessRunner()) runner->Terminate(0);
+    if (run.stage == esWaitSubs) {
+        // The rendering stops before its next entry; it is not killed.
+        CancelSubtitleRendering();
+    } else {
+        // The encoder by job file leaves its worker, which the runner does not own.
+        if (run.stage == esWaitVideo && VideoSettings().encoder == encECLCCE) KillProcessByName("CCTSPT.EXE");
+        if (TExecute* runner = ProcessRunner()) runner->Terminate(0);
+    }
     EndRun();
     Window().SetEncodeCaption("&Encode");
     Window().EnableControls(true);

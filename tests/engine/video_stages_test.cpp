@@ -143,13 +143,14 @@ protected:
         m.info.fileSize = 1000000;
         return m;
     }
-    // The run started by the button, at the movie's first stage after its
-    // subtitles (which have a module of their own).
+    // The run started by the button, through the movie's subtitles (it has
+    // none) to the wait for its field analysis.
     void BeginMovie() {
         btnEncodeClick();
         ASSERT_TRUE(RunActive());
         Timer1Timer();
-        Encoding().stage = esDispatch;
+        Timer1Timer();
+        ASSERT_EQ(Encoding().stage, esDispatch);
     }
     // Ticks (at most ~20 s) until the run reaches `stage` or ends.
     void TickUntil(std::uint8_t stage) {
