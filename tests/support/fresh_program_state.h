@@ -9,6 +9,9 @@ namespace kivo::test {
 
 class FreshProgramState : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { ResetProgramState(); }
+    // A process runner the last test left is freed while the shared console
+    // it frees still exists (static objects go in no order one can rely on).
+    void OnTestProgramEnd(const ::testing::UnitTest&) override { ResetProgramState(); }
 };
 
 // Called after InitGoogleTest; gtest owns the listener.
