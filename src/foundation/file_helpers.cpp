@@ -65,7 +65,7 @@ bool IsDemuxedAudioName(const std::string& entry, const std::string& name) {
 // Output folder + the movie's name when that is a real folder directly inside
 // the output folder, else "".
 std::string GuardedMovieFolder(const std::string& outputFolder, const std::string& moviePath) {
-    const std::string name = ChangeFileExt(ExtractFileName(moviePath), "");
+    const std::string name = FileNameStem(moviePath);
     if (name.empty() || name == "." || name == "..") return {};
     const std::string output = outputFolder.empty() ? "." : outputFolder;
     const std::string folder = WithoutTrailingDelim(output) + PathDelimText + name;
@@ -82,19 +82,13 @@ void DeleteQuietly(const std::string& path) {
     if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
 }
 
-}  // namespace
-
-bool FolderExists(const std::string& folder) {
-    if (folder.empty()) return false;
-    std::error_code ec;
-    return fs::is_directory(folder, ec);
-}
-
-void ClearFolder(const std::string& folder) {
-    // An empty path or the root would empty a folder the run never made. The
-    // folder is opened without following a link (and without the trailing
-    // delimiter, through which the kernel would follow one anyway), and every
-    // deletion goes through that one open folder.
+// Deletes the files directly inside the folder whose names `wanted` takes.
+// An empty path or the root would empty a folder the run never made. The
+// folder is opened without following a link (and without the trailing
+// delimiter, through which the kernel would follow one anyway), and every
+// deletion goes through that one open folder.
+template <class Wanted>
+void DeleteFilesInside(const std::string& folder, Wanted wanted) {
     if (folder.empty()) return;
     const int fd = ::open(WithoutTrailingDelim(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
@@ -112,7 +106,7 @@ void ClearFolder(const std::string& folder) {
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
+        if (name != "." && name != ".." && wanted(name)) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     for (const auto& name : names) {
@@ -123,6 +117,32 @@ void ClearFolder(const std::string& folder) {
     ::closedir(dir);
 }
 
+// The names the subtitle renderer gives its pictures: the entry's number in
+// four digits or more, then ".png".
+bool IsSubtitlePictureName(const std::string& name) {
+    const std::size_t digits = name.size() >= 4 ? name.size() - 4 : 0;
+    return digits >= 4 && name.compare(digits, 4, ".png") == 0 &&
+           std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(digits),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The movie's picture folder may be a folder of the user's own that happens
+// to bear the movie's name (the output folder is the home folder by default):
+// only the renderer's pictures go from it.
+void DeleteSubtitlePictures(const std::string& folder) { DeleteFilesInside(folder, IsSubtitlePictureName); }
+
+}  // namespace
+
+bool FolderExists(const std::string& folder) {
+    if (folder.empty()) return false;
+    std::error_code ec;
+    return fs::is_directory(folder, ec);
+}
+
+void ClearFolder(const std::string& folder) {
+    DeleteFilesInside(folder, [](const std::string&) { return true; });
+}
+
 bool IsMovieWorkFolder(const std::string& outputFolder, const std::string& moviePath) {
     return !GuardedMovieFolder(outputFolder, moviePath).empty();
 }
@@ -130,12 +150,12 @@ bool IsMovieWorkFolder(const std::string& outputFolder, const std::string& movie
 bool ClearMovieFolder(const std::string& outputFolder, const std::string& moviePath) {
     const std::string folder = GuardedMovieFolder(outputFolder, moviePath);
     if (folder.empty()) return false;
-    ClearFolder(folder);
+    DeleteSubtitlePictures(folder);
     return true;
 }
 
 std::string FindDemuxedAudio(const std::string& outputFolder, const std::string& moviePath) {
-    const std::string name = ChangeFileExt(ExtractFileName(moviePath), "");
+    const std::string name = FileNameStem(moviePath);
     for (const auto& entry : EntryNames(outputFolder.empty() ? "." : outputFolder)) {
         if (!IsDemuxedAudioName(entry, name)) continue;
         struct stat st;
@@ -154,7 +174,7 @@ void DeleteWorkFiles(const std::string& outputFolder, const std::string& moviePa
     // Only the movie's own folder: a name such as "..avi" would name the
     // output folder, "...avi" the one above it.
     if (const std::string pictures = GuardedMovieFolder(outputFolder, moviePath); !pictures.empty()) {
-        ClearFolder(pictures);
+        DeleteSubtitlePictures(pictures);
         ::rmdir(pictures.c_str());
     }
     if (!alsoIntermediates) return;

@@ -18,8 +18,10 @@ void ClearFolder(const std::string& folder);
 // folder. False for the names "", "." and "..", which name the output folder or
 // the one above it, and for a folder that is missing.
 bool IsMovieWorkFolder(const std::string& outputFolder, const std::string& moviePath);
-// ClearFolder on the movie's folder of subtitle pictures, only when
-// IsMovieWorkFolder; returns whether it was cleared.
+// Deletes the subtitle pictures (four digits or more, ".png") directly inside
+// the movie's folder of subtitle pictures, only when IsMovieWorkFolder; the
+// folder may be the user's own, whose other files stay. Returns whether it
+// was cleared.
 bool ClearMovieFolder(const std::string& outputFolder, const std::string& moviePath);
 // Output folder + the first file (in name order) that the demultiplexer wrote
 // for the movie: the movie's name in its own letter case, " T", a program
@@ -27,7 +29,8 @@ bool ClearMovieFolder(const std::string& outputFolder, const std::string& movieP
 // audio extension (.ac3 .mpa .mp2 .mp3 .wav .dts, any case); "" when there is none.
 std::string FindDemuxedAudio(const std::string& outputFolder, const std::string& moviePath);
 // Deletes the movie's work files in the output folder (scripts, control
-// files, cleaned subtitles, the subtitle picture folder) and, with
+// files, cleaned subtitles, the subtitle pictures with their folder when it
+// is empty then, as ClearMovieFolder) and, with
 // `alsoIntermediates`, its index file, program streams and demultiplexed
 // audio. Quiet on every failure.
 void DeleteWorkFiles(const std::string& outputFolder, const std::string& moviePath,

@@ -263,6 +263,28 @@ TEST(WorkFiles, PictureFolderStepClearsOnlyARealFolderDirectlyInside) {
     EXPECT_FALSE(fs::exists(out + "Real"));
 }
 
+// The output folder is the home folder (the default) or "/", and a folder of
+// the user's own stands there under the movie's name: the clean-up takes the
+// subtitle pictures it finds there, the user's files stay, and so does the folder.
+TEST(WorkFiles, PictureStepTakesOnlySubtitlePicturesFromAFolderOfTheUsers) {
+    TempDir dir;
+    const std::string out = dir.path().string() + "/";
+    fs::create_directories(out + "Holiday/beach");
+    const std::set<std::string> users = {"beach",    "notes.txt", "IMG 0001.jpg", "001.png", "0001.PNG",
+                                         "0001.png.bak", "12a4.png", ".0001.png", "0001 .png"};
+    for (const auto& n : users)
+        if (n != "beach") WriteFile(out + "Holiday/" + n, "x");
+    for (const char* n : {"0000.png", "0001.png", "0042.png", "9999.png", "10000.png", "123456.png"})
+        WriteFile(out + "Holiday/" + n, "x");
+
+    EXPECT_TRUE(ClearMovieFolder(out, "/films/Holiday.avi"));
+    EXPECT_EQ(Names(out + "Holiday"), users);
+
+    WriteFile(out + "Holiday/0007.png", "x");
+    DeleteWorkFiles(out, "/films/Holiday.avi", true);
+    EXPECT_EQ(Names(out + "Holiday"), users);
+}
+
 TEST(Folders, ClearDeletesNothingThroughALink) {
     TempDir dir;
     fs::create_directory(dir.file("target"));
