@@ -91,6 +91,31 @@ namespace {
 std::mutex ownTextsLock;
 std::vector<std::string> ownTexts;
 
+// The positions of `flat` that `path` covers when it stands there from `at`
+// on; empty when it does not. rowBreak[k] tells that a row ended between
+// flat[k - 1] and flat[k]: rows are read back trimmed, so the blanks of the
+// path that stood at the end of that row are gone from the text.
+std::vector<std::size_t> PathAt(const std::string& flat, const std::vector<bool>& rowBreak, std::size_t at,
+                                const std::string& path) {
+    std::vector<std::size_t> covered;
+    std::size_t i = at, j = 0, breakTaken = 0;
+    while (j < path.size()) {
+        if (i > at && i < flat.size() && rowBreak[i] && breakTaken != i) {
+            breakTaken = i;
+            std::size_t pathBlanks = 0, rowBlanks = 0;
+            while (j + pathBlanks < path.size() && path[j + pathBlanks] == ' ') ++pathBlanks;
+            while (i + rowBlanks < flat.size() && flat[i + rowBlanks] == ' ') ++rowBlanks;
+            // The next row begins with the blanks that did not fit on this one.
+            if (rowBlanks <= pathBlanks) j += pathBlanks - rowBlanks;
+            continue;
+        }
+        if (i >= flat.size() || flat[i] != path[j]) return {};
+        covered.push_back(i++);
+        ++j;
+    }
+    return covered;
+}
+
 // The text with every character of an own path turned into a blank, CR and
 // LF kept, so that offsets stay those of the text. The console wraps a long
 // line at its width, so a path is also found across the row breaks.
@@ -103,17 +128,24 @@ std::string WithoutOwnPaths(const std::string& text) {
     if (paths.empty()) return text;
     std::string flat;
     std::vector<std::size_t> where;  // offset in `text` of each character of `flat`
+    std::vector<bool> rowBreak;      // a row ended just before this character of `flat`
     flat.reserve(text.size());
     where.reserve(text.size());
+    bool lineEnd = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') continue;
+        if (text[i] == '\r' || text[i] == '\n') {
+            lineEnd = true;
+            continue;
+        }
         flat += text[i];
         where.push_back(i);
+        rowBreak.push_back(lineEnd);
+        lineEnd = false;
     }
     std::string scan = text;
     for (const auto& path : paths) {
-        for (std::size_t at = flat.find(path); at != std::string::npos; at = flat.find(path, at + 1))
-            for (std::size_t k = at; k < at + path.size(); ++k) scan[where[k]] = ' ';
+        for (std::size_t at = flat.find(path[0]); at != std::string::npos; at = flat.find(path[0], at + 1))
+            for (std::size_t k : PathAt(flat, rowBreak, at, path)) scan[where[k]] = ' ';
     }
     return scan;
 }

@@ -1,6 +1,7 @@
 #include "foundation/process_runner.h"
 
 #include "foundation/window_bridge.h"
+#include "platform/console_screen.h"
 #include "platform/paths.h"
 #include "support/fixtures.h"
 #include "support/recording_window.h"
@@ -344,6 +345,23 @@ TEST(ExecutorRoutines, ErrorWordsInsideTheRunsOwnPathsAreNoError) {
     std::string err;
     FindErrorLines("STAT: Processing /home/terry/DVD/Tom & Jerry.MPG...\r\n", err);
     EXPECT_FALSE(err.empty());
+}
+
+// The console wraps a long line at its width and its rows are read back
+// trimmed, so a blank of the path that falls on a row's last column is gone
+// from the text: the path is still the run's own wherever the row breaks.
+TEST(ExecutorRoutines, RunsOwnPathsAreFoundAcrossEveryRowBreak) {
+    const std::string path = "/home/terry/DVD/Tom &  Jerry - the Movie";
+    SetOwnConsolePaths({path});
+    for (std::size_t lead = 30; lead < 80; ++lead) {
+        const std::string line = "STAT: Processing" + std::string(lead - 16, '.') + path + ".MPG...\n";
+        ConsoleScreen screen;
+        screen.Write(line);
+        std::string err;
+        FindErrorLines(screen.Tail(6), err);
+        EXPECT_EQ(err, "") << "path from column " << lead << ":\n" << screen.Tail(6);
+    }
+    SetOwnConsolePaths({});
 }
 
 TEST_F(Runner, WindowSearchesFindOnlyTheConsole) {
