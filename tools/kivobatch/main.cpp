@@ -10,6 +10,7 @@
 #include "platform/child_process.h"
 #include "platform/command_line.h"
 #include "platform/processes.h"
+#include "platform/text_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -73,21 +74,6 @@ bool ParseLine(const std::string& line, int lineNo, std::vector<Command>& pipeli
         return false;
     }
     return true;
-}
-
-// The lines of the file, each without its CR LF or LF.
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
 }
 
 // A double quote still open at the end of the line: the line neither runs nor
