@@ -7,7 +7,11 @@ ProgramState& State() {
     return state;
 }
 
-void ResetProgramState() { State() = ProgramState{}; }
+void ResetProgramState() {
+    State() = ProgramState{};
+    // The paths a run's start named to the console's error search are the run's too.
+    SetOwnConsolePaths({});
+}
 
 MovieList& Movies() { return State().movies; }
 PlanFields& PlanView() { return State().plan; }

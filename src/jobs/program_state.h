@@ -36,8 +36,9 @@ struct ProgramState {
 ProgramState& State();
 
 // Puts the whole state back as it is when the program starts: an empty list
-// and grid, zero settings records (the start-up load fills them), no run and
-// no process runner (a runner still held is freed). The test programs call it
+// and grid, zero settings records (the start-up load fills them), no run, no
+// run paths kept from the console's error search, and no process runner (a
+// runner still held is freed). The test programs call it
 // before every test, so no test sees what an earlier one left behind.
 void ResetProgramState();
 

@@ -35,6 +35,8 @@ TEST(ProgramState, TheAccessorsAreViewsOfOneStateThatOneResetPutsBack) {
     state.runningAnalyzers = 4;
     MenuLayout().items[3].caption = "Third";
     MenuLayout().isPal = true;
+    // A run's start names its paths to the console's error search.
+    SetOwnConsolePaths({"/movies/Tom & Jerry.avi"});
 
     ResetProgramState();
     EXPECT_EQ(&State(), &state);  // references taken before a reset stay good
@@ -54,6 +56,9 @@ TEST(ProgramState, TheAccessorsAreViewsOfOneStateThatOneResetPutsBack) {
     EXPECT_EQ(state.runningAnalyzers, 0);
     EXPECT_EQ(MenuLayout().items[3].caption, "");
     EXPECT_FALSE(MenuLayout().isPal);
+    std::string errorText;
+    FindErrorLines("Processing /movies/Tom & Jerry.avi\r\n", errorText);
+    EXPECT_EQ(errorText, "Processing /movies/Tom & Jerry.avi\r\n");  // no run's paths are left
 }
 
 }  // namespace
