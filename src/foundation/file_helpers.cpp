@@ -184,7 +184,9 @@ void DeleteWorkFiles(const std::string& outputFolder, const std::string& moviePa
 }
 
 int32_t FileSizeKB(const std::string& path) {
-    FILE* f = std::fopen(ResolveNoCase(path).c_str(), "rb");
+    // Exactly the name given: what is measured is a tool's output, named by
+    // the system, and another movie's output may differ in letter case alone.
+    FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return 0;
     struct stat st;
     const bool ok = ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode);
@@ -207,7 +209,9 @@ bool FileExistsNoCase(const std::string& path) {
 }
 
 bool CheckFileExists(const std::string& path, const std::string& message) {
-    if (FileExistsNoCase(path)) return true;
+    // A produced file, checked under the name its writer gave it.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return true;
     Window().ShowMessage(MsgType::Error, message + "\n\r(" + ExtractFileName(path) + ")", MsgButtons::Ok);
     return false;
 }

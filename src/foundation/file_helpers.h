@@ -35,15 +35,15 @@ std::string FindDemuxedAudio(const std::string& outputFolder, const std::string&
 // audio. Quiet on every failure.
 void DeleteWorkFiles(const std::string& outputFolder, const std::string& moviePath,
                      bool alsoIntermediates);
-// Size in whole KB of 1024 bytes; 0 when the file cannot be opened. The
-// name is looked up without regard to letter case when not found as given.
+// Size in whole KB of 1024 bytes; 0 when the file cannot be opened under
+// exactly that name.
 int32_t FileSizeKB(const std::string& path);
 // Sum of FileSizeKB over the files directly inside the folder (not recursive).
 int32_t FolderSizeKB(const std::string& folder);
 // A file (not a folder) of that name exists, letter case aside.
 bool FileExistsNoCase(const std::string& path);
-// True when the file exists; otherwise an error box with the message, "\n\r",
-// and the file name in brackets, and false.
+// True when a file (not a folder) exists under exactly that name; otherwise
+// an error box with the message, "\n\r", and the file name in brackets, and false.
 bool CheckFileExists(const std::string& path, const std::string& message);
 
 }  // namespace kivo

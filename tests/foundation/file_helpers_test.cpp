@@ -67,8 +67,12 @@ TEST(FileSizes, WholeKilobytesAndZeroWhenUnreadable) {
     WriteFile(dir.file("ro"), std::string(3000, 'x'));
     ::chmod(dir.file("ro").c_str(), 0444);
     EXPECT_EQ(FileSizeKB(dir.file("ro")), 2);
-    WriteFile(dir.file("Movie.MPA"), std::string(2048, 'x'));
-    EXPECT_EQ(FileSizeKB(dir.file("movie.mpa")), 2);  // the user's spelling may differ
+    // A tool's output is measured under the name the system gave it: the
+    // output of another movie that differs in letter case alone is no answer
+    // for a tool that wrote nothing.
+    WriteFile(dir.file("movie.MPV"), std::string(2048, 'x'));
+    EXPECT_EQ(FileSizeKB(dir.file("Movie.MPV")), 0);
+    EXPECT_EQ(FileSizeKB(dir.file("movie.MPV")), 2);
 
     // A sparse file of 4 GB and more is measured in full.
     const std::string big = dir.file("big");
@@ -313,11 +317,15 @@ TEST(CheckFileExists, ErrorBoxNamesTheMissingFile) {
     // A folder under the file's name is no produced file.
     fs::create_directory(dir.file("menu.m2v"));
     EXPECT_FALSE(CheckFileExists(dir.file("menu.m2v"), "Menu encoding error"));
+    // Nor is a file under another letter case.
+    WriteFile(dir.file("MENU_BG.JPG"), "x");
+    EXPECT_FALSE(CheckFileExists(dir.file("menu_bg.jpg"), "Menu encoding error"));
     SetWindow(nullptr);
-    ASSERT_EQ(window.boxes.size(), 2u);
+    ASSERT_EQ(window.boxes.size(), 3u);
     EXPECT_EQ(window.boxes[0].type, MsgType::Error);
     EXPECT_EQ(window.boxes[0].text, "Menu encoding error\n\r(menu.mpv)");
     EXPECT_EQ(window.boxes[1].text, "Menu encoding error\n\r(menu.m2v)");
+    EXPECT_EQ(window.boxes[2].text, "Menu encoding error\n\r(menu_bg.jpg)");
 }
 
 TEST(RequiredFiles, CollectsUpToTwentyAndReportsThemInOneBox) {
