@@ -159,11 +159,14 @@ void SetOwnConsolePaths(std::vector<std::string> paths) {
     ownTexts = std::move(paths);
 }
 
-void FindErrorLines(const std::string& text, std::string& errorText) {
+namespace {
+
+// The error lines of `text`, its words read in `scan`: the text with the
+// run's own paths blanked, of the same length.
+void ErrorLinesOf(const std::string& text, const std::string& scan, std::string& errorText) {
     static const char* const words[] = {"ERR",       "UNABLE",  "COULD NOT", "CANNOT FIND",
                                         "NOT FOUND", "UNKNOWN", "ABORT",     "UNRECOGNIZED"};
     errorText.clear();
-    const std::string scan = WithoutOwnPaths(text);
     std::size_t start = 0;
     for (;;) {
         const auto cr = scan.find('\r', start);
@@ -178,6 +181,16 @@ void FindErrorLines(const std::string& text, std::string& errorText) {
         }
         start = cut;
     }
+}
+
+// Rows above the error rows that are read for the start of a path that ends
+// in them (a path of up to 20 rows of the console's width).
+constexpr int PathContextRows = 20;
+
+}  // namespace
+
+void FindErrorLines(const std::string& text, std::string& errorText) {
+    ErrorLinesOf(text, WithoutOwnPaths(text), errorText);
 }
 
 void ProgramNameOf(const std::string& executable, const std::string& commandline, std::string& name) {
@@ -391,7 +404,18 @@ void TExecute::GetConsoleError(std::string& errorText) {
     }
     std::string tail;
     errorText.clear();
-    if (ReadConsoleTail(tail, 6)) FindErrorLines(tail, errorText);
+    if (!ReadConsoleTail(tail, 6)) return;
+    // A path of the run's own may have begun on a row above the six: it is
+    // recognised in the rows above them too. Those rows end with the six (rows
+    // are read back trimmed, so the six are the end of the longer text) unless
+    // something wrote to the console in between.
+    std::string wider;
+    if (ReadConsoleTail(wider, 6 + PathContextRows) && wider.size() >= tail.size() &&
+        wider.compare(wider.size() - tail.size(), tail.size(), tail) == 0) {
+        ErrorLinesOf(tail, WithoutOwnPaths(wider).substr(wider.size() - tail.size()), errorText);
+        return;
+    }
+    FindErrorLines(tail, errorText);
 }
 
 bool TExecute::GetConsoleLines(std::string& text, int rows) { return ReadConsoleTail(text, rows); }

@@ -121,6 +121,32 @@ TEST_F(Runner, OutputWrittenJustBeforeExitIsRead) {
     EXPECT_EQ(err, "unable to finish\r\n");
 }
 
+// The error search reads the last six rows; a path that began on a row above
+// them is still the run's own where its rest stands in them.
+TEST_F(Runner, RunsOwnPathBegunAboveTheLastRowsIsNoError) {
+    const std::string folder = "/home/terry/" + std::string(70, 'd') + "/";
+    const std::string movie = folder + "Tom & Jerry - the Movie";
+    SetOwnConsolePaths({folder, movie});
+    // A row break just before "erry", and the path's start on the row above;
+    // the cursor's empty row is the last of the six.
+    for (const std::string& line : {"STAT: Processing" + std::string(54, '.') + movie, "STAT: Processing " + movie}) {
+        TExecute r;
+        r.Run("", Sh("printf '%s.MPG...\\nok\\nok\\nok\\nok\\n' '" + line + "'"), true);
+        ASSERT_TRUE(WaitUntilIdle(r));
+        std::string err;
+        r.GetConsoleError(err);
+        EXPECT_EQ(err, "") << Tail(r, 6);
+    }
+    // The tool's own words below the path still count.
+    TExecute r;
+    r.Run("", Sh("printf 'STAT: Processing %s.MPG...\\nok\\nERR: cannot write\\nok\\n' '" + movie + "'"), true);
+    ASSERT_TRUE(WaitUntilIdle(r));
+    std::string err;
+    r.GetConsoleError(err);
+    EXPECT_EQ(err, "ERR: cannot write\r\nok\r\n");
+    SetOwnConsolePaths({});
+}
+
 TEST_F(Runner, CaptureOffGivesTheFixedNotice) {
     TExecute r;
     r.Run("", Sh("echo Error here"), false);
