@@ -229,7 +229,8 @@ TEST_F(Runner, TerminateEndsTheWholeProcessGroup) {
     TempDir dir;
     const std::string pidFile = dir.file("pid");
     TExecute r;
-    r.Run("", Sh("sleep 30 & echo $! > '" + pidFile + "'; wait"), true);
+    // Tool and child ignore the polite request to end.
+    r.Run("", Sh("trap '' TERM; sleep 30 & echo $! > '" + pidFile + "'; wait"), true);
     const pid_t grandchild = ReadPid(pidFile);
     ASSERT_GT(grandchild, 0);
     r.Terminate(0);
