@@ -110,9 +110,12 @@ void DeleteFilesInside(const std::string& folder, Wanted wanted) {
     }
     std::sort(names.begin(), names.end());
     for (const auto& name : names) {
-        struct stat st;
-        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
-            ::unlinkat(fd, name.c_str(), 0);
+        // A file goes, a link to a file as the link; a folder stays, and so
+        // does a link to one (a subfolder, as a file deletion would leave it).
+        struct stat st, target;
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+        if (S_ISLNK(st.st_mode) && ::fstatat(fd, name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode)) continue;
+        ::unlinkat(fd, name.c_str(), 0);
     }
     ::closedir(dir);
 }

@@ -10,8 +10,9 @@ namespace kivo {
 // The folder exists (a folder path, with or without a trailing PathDelim).
 bool FolderExists(const std::string& folder);
 // Deletes every file directly inside the folder; subfolders stay with their
-// contents. Refuses "", the root folder and a folder named by a link; a link
-// inside goes as a link. Quiet on every failure.
+// contents, and so do links to folders. Refuses "", the root folder and a
+// folder named by a link; a link to a file inside goes as a link. Quiet on
+// every failure.
 void ClearFolder(const std::string& folder);
 // The movie's folder of subtitle pictures (output folder + the movie's name
 // without extension) is a real folder, not a link, directly inside the output

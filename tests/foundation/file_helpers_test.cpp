@@ -298,13 +298,16 @@ TEST(Folders, ClearDeletesNothingThroughALink) {
     ClearFolder(dir.file("link") + "/");
     EXPECT_TRUE(fs::exists(dir.file("target/keep")));
 
-    // A link inside the folder goes as a link; what it points at stays.
+    // A link to a file inside the folder goes as a link; what it points at
+    // stays. A link to a folder is a subfolder, which stays as it is.
     fs::create_directory(dir.file("work"));
     WriteFile(dir.file("outside"), "x");
     fs::create_symlink(dir.file("outside"), dir.file("work/pic.png"));
+    fs::create_directory_symlink(dir.file("target"), dir.file("work/linked folder"));
     ClearFolder(dir.file("work"));
-    EXPECT_TRUE(fs::is_empty(dir.file("work")));
+    EXPECT_EQ(Names(dir.file("work")), std::set<std::string>{"linked folder"});
     EXPECT_TRUE(fs::exists(dir.file("outside")));
+    EXPECT_TRUE(fs::exists(dir.file("target/keep")));
 }
 
 TEST(CheckFileExists, ErrorBoxNamesTheMissingFile) {
