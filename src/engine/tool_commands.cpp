@@ -176,6 +176,34 @@ std::string FfmpegArgumentsFor(const aviData& movie, const pathsRec& paths, cons
     return " -y -i \"" + input + "\"" + codec + " \"" + target + "\" ";
 }
 
+std::string DvdToolPath(const std::string& dvdAuthorExe, const std::string& name) {
+    return ExtractFilePath(dvdAuthorExe) + name + ProgramSuffix;
+}
+
+std::int32_t MplexDelayMs(const aviRec& movie) { return movie.audioDelayMs - movie.videoDelayMs; }
+
+std::string MplexArgumentsFor(const aviData& movie, const RunOptions& options, const std::string& outDir) {
+    std::string args = "-v 0 -f 8";
+    const std::int32_t delay = MplexDelayMs(movie.info);
+    if (delay != 0) args += " -O " + Decimal(-static_cast<long long>(delay)) + "ms";
+    args += " -o";
+    for (const std::string& suffix : {std::string(".MPG"), std::string(".MPV"), AudioExt(options)})
+        args += " \"" + WorkFileName(outDir, movie.videoPath, suffix) + "\"";
+    return args;
+}
+
+std::string SpumuxArgumentsFor(const aviData& movie, const std::string& outDir) {
+    const std::string control = WorkFileName(outDir, movie.videoPath, ".XML");
+    return " \"" + control + "\" < \"" + ChangeFileExt(control, ".MPG") + "\" > \"" +
+           ChangeFileExt(control, "_SUBS.MPG") + "\" ";
+}
+
+std::string DvdAuthorArgumentsFor(const std::string& projectPath) { return " -x \"" + projectPath + "\""; }
+
+std::string MkisofsArgumentsFor(const std::string& outDir) {
+    return "-dvd-video -o \"" + outDir + "DVD.ISO\" \"" + outDir + "AUTHOR" + PathDelimText + "\"";
+}
+
 // ---- The system's routines -----------------------------------------------
 
 bool IsValidD2v(const std::string& outDir, int slot) {
@@ -205,6 +233,14 @@ void QuencArguments(const std::string&, int slot, const std::string& avsPath, st
 
 void FfmpegArguments(const std::string& outDir, int slot, std::uint8_t mode, std::string& args) {
     args = FfmpegArgumentsFor(Movie(slot), PathSettings(), Options(), outDir, mode);
+}
+
+void MplexArguments(const std::string& outDir, int slot, std::string& args) {
+    args = MplexArgumentsFor(Movie(slot), Options(), outDir);
+}
+
+void SpumuxArguments(const std::string& outDir, int slot, std::string& args) {
+    args = SpumuxArgumentsFor(Movie(slot), outDir);
 }
 
 }  // namespace kivo

@@ -7,9 +7,8 @@
 // Every builder is a pure function of the records it reads (the movie, the
 // video settings, the paths, the options, the hack text, the output folder),
 // and the system's routine of the same purpose (DgIndexArguments, ...) is a
-// one-line wrapper that takes those records from the program state. The
-// builders still to come (mplex, spumux, dvdauthor, mkisofs, the menu batch)
-// follow this pattern, so that their golden tests need no program state.
+// one-line wrapper that takes those records from the program state, so that
+// the golden tests of the builders need no program state.
 #include "jobs/movie_list.h"
 #include "jobs/movie_probe.h"
 #include "jobs/settings_records.h"
@@ -64,6 +63,29 @@ std::string QuencArgumentsFor(const aviData& movie, const videoRec& video, const
 std::string FfmpegArgumentsFor(const aviData& movie, const pathsRec& paths, const RunOptions& options,
                                const std::string& outDir, std::uint8_t mode);
 
+// The tools that live beside dvdauthor: the folder of dvdAuthorExe + name
+// ("mplex", "spumux", "mkisofs", "jpeg2yuv", "mpeg2enc").
+std::string DvdToolPath(const std::string& dvdAuthorExe, const std::string& name);
+
+// The offset mplex gives the audio: the movie's audio delay less its video
+// delay, in signed milliseconds.
+std::int32_t MplexDelayMs(const aviRec& movie);
+// "-v 0 -f 8", " -O <-delay>ms" when the delay is not 0, " -o" and the
+// quoted program stream, video stream and audio stream of the movie.
+std::string MplexArgumentsFor(const aviData& movie, const RunOptions& options, const std::string& outDir);
+
+// The arguments of the one-line subtitle batch: spumux reads the movie's
+// control file (outDir + name + ".XML"), takes the program stream on its
+// standard input and writes the one with subtitles to its standard output
+// (" " + control + " < " + ".MPG" + " > " + "_SUBS.MPG" + " ", all quoted).
+std::string SpumuxArgumentsFor(const aviData& movie, const std::string& outDir);
+
+// " -x " + the quoted project file.
+std::string DvdAuthorArgumentsFor(const std::string& projectPath);
+// "-dvd-video -o " + the quoted outDir + "DVD.ISO" + " " + the quoted
+// outDir + "AUTHOR" + PathDelim.
+std::string MkisofsArgumentsFor(const std::string& outDir);
+
 // ---- The system's routines: the movie in `slot` and the program state ----
 
 // The movie's project file (outDir + name + ".D2V") exists and D2vIndexesMovie.
@@ -79,5 +101,8 @@ void WriteEclFile(const std::string& outDir, int slot, const std::string& avsPat
 void QuencArguments(const std::string& outDir, int slot, const std::string& avsPath, std::string& args);
 
 void FfmpegArguments(const std::string& outDir, int slot, std::uint8_t mode, std::string& args);
+
+void MplexArguments(const std::string& outDir, int slot, std::string& args);
+void SpumuxArguments(const std::string& outDir, int slot, std::string& args);
 
 }  // namespace kivo

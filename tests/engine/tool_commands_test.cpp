@@ -1,5 +1,6 @@
 #include "engine/tool_commands.h"
 
+#include "engine/run_tick.h"
 #include "jobs/movie_list.h"
 #include "jobs/settings_records.h"
 #include "platform/ini_file.h"
@@ -92,6 +93,35 @@ TEST_F(ToolCommands, FfmpegArguments) {
     options.audioBitrate = "192";
     args = FfmpegArgumentsFor(m, paths, options, out, 2);
     EXPECT_EQ(args, " -y -i \"" + out + "My Film_AUDIO.AVS\" -ab 192k -ac 2 \"" + out + "My Film.MP2\" ");
+}
+
+TEST_F(ToolCommands, MplexArgumentsCarryTheDelayBetweenTheStreams) {
+    const std::string streams = " -o \"" + out + "My Film.MPG\" \"" + out + "My Film.MPV\" \"" + out + "My Film";
+    const struct {
+        std::int32_t audioDelay, videoDelay;
+        const char* offset;
+    } cases[] = {{40, 40, ""}, {120, 40, " -O -80ms"}, {0, 40, " -O 40ms"}, {-30, 0, " -O 30ms"}};
+    for (const auto& c : cases) {
+        m.info.audioDelayMs = c.audioDelay;
+        m.info.videoDelayMs = c.videoDelay;
+        EXPECT_EQ(MplexArgumentsFor(m, options, out), "-v 0 -f 8" + std::string(c.offset) + streams + ".AC3\"")
+            << c.audioDelay << " " << c.videoDelay;
+    }
+    options.audioMode = 0;
+    m.info.audioDelayMs = m.info.videoDelayMs = 0;
+    EXPECT_EQ(MplexArgumentsFor(m, options, out), "-v 0 -f 8" + streams + ".MP2\"");
+}
+
+TEST_F(ToolCommands, CommandLinesOfTheSubtitleAndDiscTools) {
+    EXPECT_EQ(DvdToolPath("/opt/dvd tools/dvdauthor", "mplex"), "/opt/dvd tools/mplex");
+    EXPECT_EQ(DvdToolPath("/usr/bin/dvdauthor", "mkisofs"), "/usr/bin/mkisofs");
+    // spumux reads the program stream on its standard input and writes to its output.
+    EXPECT_EQ(SpumuxArgumentsFor(m, out), " \"" + out + "My Film.XML\" < \"" + out + "My Film.MPG\" > \"" + out +
+                                              "My Film_SUBS.MPG\" ");
+    // Two blanks stand before -x.
+    EXPECT_EQ(ToolCommandLine("/usr/bin/dvdauthor", DvdAuthorArgumentsFor(out + "DVD.XML")),
+              "\"/usr/bin/dvdauthor\"  -x \"" + out + "DVD.XML\"");
+    EXPECT_EQ(MkisofsArgumentsFor(out), "-dvd-video -o \"" + out + "DVD.ISO\" \"" + out + "AUTHOR/\"");
 }
 
 TEST_F(ToolCommands, EclLastFrameFollowsTheScriptsFrames) {
@@ -212,6 +242,10 @@ TEST_F(ToolCommands, TheSystemsRoutinesReadTheProgramState) {
         FfmpegArguments(out, 3, mode, args);
         EXPECT_EQ(args, FfmpegArgumentsFor(m, paths, Options(), out, mode));
     }
+    MplexArguments(out, 3, args);
+    EXPECT_EQ(args, MplexArgumentsFor(m, Options(), out));
+    SpumuxArguments(out, 3, args);
+    EXPECT_EQ(args, SpumuxArgumentsFor(m, out));
     std::string ecl;
     WriteEclFile(out, 3, avs, ecl);
     EXPECT_EQ(ecl, out + "My Film.ECL");
