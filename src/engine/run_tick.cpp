@@ -7,6 +7,8 @@
 #include "jobs/program_state.h"
 #include "platform/paths.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cctype>
 
@@ -156,14 +158,18 @@ void RunTool(const std::string& toolPath, const std::string& arguments, bool cap
     if (logAfter) LogLine(ProcessRunner()->Commandline());
 }
 
-void RunBatch(const std::string& batchPath, bool capture) {
+void RunBatch(const std::string& batchPath, bool capture,
+              std::vector<std::pair<std::string, std::string>> environment) {
     TExecute& runner = *ProcessRunner();
     runner.SetExecutable(batchPath);
     runner.SetCommandline("");
     runner.SetProcessControlErrors(capture);
+    runner.SetStartEnvironment(std::move(environment));
     runner.Execute();
     runner.SetWindowCaption("tmpbatch");
 }
+
+void DeleteOldOutput(const std::string& path) { ::unlink(path.c_str()); }
 
 void ErrorBox(const std::string& text) { Window().ShowMessage(MsgType::Error, text, MsgButtons::Ok); }
 

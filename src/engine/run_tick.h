@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kivo {
@@ -68,8 +69,13 @@ std::string ToolCommandLine(const std::string& toolPath, const std::string& argu
 // the runner with the capture flag, and logged after the start when logAfter
 // (the video encoder: its line is read back from the runner).
 void RunTool(const std::string& toolPath, const std::string& arguments, bool capture, bool logAfter = false);
-// A batch run of a batch file, watched under the caption "tmpbatch".
-void RunBatch(const std::string& batchPath, bool capture);
+// A batch run of a batch file, watched under the caption "tmpbatch"; the
+// variables are set in its environment (and its tools').
+void RunBatch(const std::string& batchPath, bool capture,
+              std::vector<std::pair<std::string, std::string>> environment = {});
+// Every stage deletes its own output before its tool starts, so that a file
+// left by an earlier run can never pass for this run's result.
+void DeleteOldOutput(const std::string& path);
 // The modal error box of a failed step.
 void ErrorBox(const std::string& text);
 void CountError();

@@ -14,17 +14,11 @@
 #include "jobs/settings_records.h"
 #include "platform/text_case.h"
 
-#include <unistd.h>
-
 namespace kivo {
 
 namespace {
 
 aviData& Movie(const encodeRec& run) { return Movies().slots.at(static_cast<std::size_t>(run.slot)); }
-
-// Every stage deletes its own output before its tool starts, so that a file
-// left by an earlier run can never pass for this run's result.
-void DeleteOldOutput(const std::string& path) { ::unlink(path.c_str()); }
 
 std::string EncoderArguments(const encodeRec& run, const std::string& avsPath) {
     const std::string& out = PathSettings().outputFolder;

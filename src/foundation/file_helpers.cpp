@@ -219,4 +219,14 @@ bool CheckFileExists(const std::string& path, const std::string& message) {
     return false;
 }
 
+bool CheckFileNotEmpty(const std::string& path, const std::string& message) {
+    if (FileExistsNoCase(path)) {
+        std::error_code ec;
+        const auto size = fs::file_size(ResolveNoCase(path), ec);
+        if (!ec && size > 0) return true;
+    }
+    Window().ShowMessage(MsgType::Error, message + "\n\r(" + ExtractFileName(path) + ")", MsgButtons::Ok);
+    return false;
+}
+
 }  // namespace kivo

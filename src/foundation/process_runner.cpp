@@ -277,6 +277,11 @@ void TExecute::SetStartSuspended(bool on) {
     startSuspended = on;
 }
 
+void TExecute::SetStartEnvironment(std::vector<std::pair<std::string, std::string>> variables) {
+    if (IsActive()) RaiseError("Cannot change the environment while process is active");
+    startEnvironment = std::move(variables);
+}
+
 void TExecute::Run(const std::string& exe, const std::string& cmdline, bool capture) {
     SetExecutable(exe);
     SetCommandline(cmdline);
@@ -328,7 +333,10 @@ void TExecute::Execute() {
         options.program = FindProgram(program);
         options.argv = args;
     }
-    options.environment = EnvironmentWith({{"TERM", "dumb"}, {CommandLineVariable, commandline}});
+    std::vector<std::pair<std::string, std::string>> variables = {{"TERM", "dumb"}, {CommandLineVariable, commandline}};
+    variables.insert(variables.end(), startEnvironment.begin(), startEnvironment.end());
+    startEnvironment.clear();
+    options.environment = EnvironmentWith(variables);
     options.newProcessGroup = true;
     options.idlePriority = true;
     const auto console = SharedConsole();

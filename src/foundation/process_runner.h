@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace kivo {
 
@@ -51,6 +53,10 @@ public:
     void SetProcessControlErrors(bool on);
     bool StartSuspended() const { return startSuspended; }
     void SetStartSuspended(bool on);
+    // Variables (name, value) set for the next start only, beside the
+    // program's own environment; the start uses them up. Refused while a
+    // process runs, like the other settings of a start.
+    void SetStartEnvironment(std::vector<std::pair<std::string, std::string>> variables);
     void SetShowWindow(int mode) { showWindowMode = mode; }
     int ShowWindowMode() const { return showWindowMode; }
     bool Minimized() const { return minimized; }
@@ -89,6 +95,7 @@ private:
     std::string commandline;
     std::string windowCaption;
     std::string currentDirectory;
+    std::vector<std::pair<std::string, std::string>> startEnvironment;
     ChildProcess processInfo;
     bool startSuspended = false;
     bool terminateOnDestroy = true;

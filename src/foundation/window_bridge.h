@@ -115,6 +115,11 @@ public:
     // The "Output Log" page comes to the front (a run's first movie).
     virtual void ShowLogPage() {}
 
+    // Closes the main window as the user's close would, with the exit steps
+    // and their questions; true once it has really closed. The headless
+    // window has nothing to close and answers false.
+    virtual bool CloseMainWindow() { return false; }
+
     // Lets the window repaint and handle input while the caller keeps the
     // user-interface thread busy.
     virtual void ProcessEvents() {}

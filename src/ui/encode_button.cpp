@@ -18,6 +18,9 @@ void TForm1::SetEncodeCaption(const std::string& caption) { btnEncode->setText(T
 
 void TForm1::ShowLogPage() { PageControl1->setCurrentIndex(PageControl1->count() - 1); }
 
+// close() runs the window's exit steps and tells whether they let it close.
+bool TForm1::CloseMainWindow() { return close(); }
+
 void TForm1::PrepareRuns() {
     if (ProcessRunner()) return;
     auto runner = std::make_unique<TExecute>();

@@ -79,6 +79,7 @@ public:
     void EnableFieldStatusButtons(bool enabled) override;
     void SetEncodeCaption(const std::string& caption) override;  // encode_button.cpp
     void ShowLogPage() override;                                 // encode_button.cpp
+    bool CloseMainWindow() override;                             // encode_button.cpp
     void ProcessEvents() override;
     // WindowBridge: the console and the run timer. The console calls may come
     // from the process runner's controller thread; all three are handed to

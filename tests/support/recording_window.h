@@ -103,6 +103,10 @@ public:
     void EnableFieldStatusButtons(bool enabled) override { fieldButtons.push_back(enabled); }
     void SetEncodeCaption(const std::string& caption) override { captions.push_back(caption); }
     void ShowLogPage() override { ++logPageShown; }
+    bool CloseMainWindow() override {
+        ++closeRequests;
+        return Next(closeAnswers, [] { return false; });
+    }
     void ProcessEvents() override { ++events; }
 
     // The console and the run timer.
@@ -149,6 +153,7 @@ public:
     std::vector<bool> fieldButtons;
     std::vector<std::string> captions;
     int logPageShown = 0;
+    int closeRequests = 0;
     int events = 0;
 
     std::atomic<int> consoleShown{0};
@@ -163,6 +168,7 @@ public:
     std::deque<std::string> folderAnswers;
     std::deque<std::vector<std::string>> openAnswers;
     std::deque<std::string> saveAnswers;
+    std::deque<bool> closeAnswers;
 
 private:
     void Follow(const char* call, std::initializer_list<int> numbers, const std::string& text = {}) {
