@@ -8,8 +8,7 @@
 // linker drops an object file that nothing refers to, registrar and all.
 namespace kivo {
 
-// Fills the stage table with every stage body the system has. A stage this
-// version cannot run yet logs that and ends the run. Calling it again
+// Fills the stage table with the body of every stage. Calling it again
 // installs the same bodies again.
 void InstallStageBodies();
 

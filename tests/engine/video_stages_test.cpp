@@ -78,7 +78,10 @@ protected:
         Encoding() = encodeRec{};
         kivo::Tick() = TickState{};
         Options() = RunOptions{};
+        // The run ends after the video: no audio, no program stream, no disc.
         Options().encodeAudio = false;
+        Options().multiplex = false;
+        Options().authorDvd = false;
         Hidden() = HiddenSettings{};
         videoRec& v = VideoSettings();
         v = videoRec{};
@@ -267,10 +270,15 @@ TEST_F(VideoStages, AnEncodedStreamIsJudgedAndLoggedAndTheRunEndsAfterTheVideo) 
         "\"" + tools + "quenc\" " + args,
         "Encoded size = 900 KB (expected 1000 KB)",
         "Encoded duration = 00:00:00 (expected 00:00:08)",
-        "esMux is not part of this version: the run ends here.",
+        std::string(120, '-'),
         "ALL DONE!",
     };
-    EXPECT_EQ(LogFrom("Starting VIDEO STAGE:"), Texts(expected.begin() + 1, expected.end()));
+    // The elapsed time and the closing lines follow.
+    Texts logged = LogFrom("Starting VIDEO STAGE:");
+    ASSERT_EQ(logged.size(), expected.size() - 1 + 4);
+    EXPECT_EQ(logged[expected.size() - 1].substr(0, 14), "Elapsed time =");
+    logged.resize(expected.size() - 1);
+    EXPECT_EQ(logged, Texts(expected.begin() + 1, expected.end()));
     EXPECT_EQ(fs::file_size(out + "a.MPV"), 900u * 1024);
     EXPECT_EQ(Calls("quenc"), 1u);
     EXPECT_FALSE(RunActive());
