@@ -1,0 +1,350 @@
+// Whole runs of the program on clips made by ffmpeg: movies added through the
+// window's "+" button, the run started by its Encode button and driven by its
+// timer, with the stand-ins, the ffmpeg front and the real ffmpeg, mplex,
+// spumux, dvdauthor and mkisofs; the disc is then read back with ffprobe,
+// isoinfo and spuunmux.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <filesystem>
+#include <regex>
+
+#include "engine/disc_stages.h"
+#include "engine/run_tick.h"
+#include "engine/stage_bodies.h"
+#include "jobs/movie_list.h"
+#include "jobs/run_record.h"
+#include "jobs/settings_records.h"
+#include "support/list_window.h"
+#include "support/modal_answers.h"
+#include "support/rendered_script.h"
+#include "support/script_clips.h"
+
+namespace kivo {
+namespace {
+
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+
+constexpr int ClipSeconds = 5;
+
+std::string Seconds() { return std::to_string(ClipSeconds); }
+
+// A moving picture, softened (a comb detector takes testsrc2's one-pixel
+// lines for fields otherwise), as input 0.
+std::vector<std::string> Picture(const std::string& size, const std::string& rate) {
+    return {"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=" + rate + ":duration=" + Seconds()};
+}
+const std::string Soften = "gblur=sigma=1";
+
+// A tone as input 1.
+std::vector<std::string> Tone() {
+    return {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + Seconds() + ":sample_rate=44100"};
+}
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// AVI: MPEG-4 and MP3 at 25 frames per second.
+std::string Mpeg4Mp3Avi() {
+    return test::MakeClip("e2e_mpeg4_mp3_25.avi",
+                          Joined({Picture("640x480", "25"), Tone(),
+                                  {"-vf", Soften, "-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame", "-b:a", "128k",
+                                   "-ac", "2"}}));
+}
+
+// AVI: Xvid and six-channel AC3 at 23.976, a tone of its own on each channel.
+std::string XvidSixChannelAvi() {
+    std::vector<std::string> args = Picture("720x400", "24000/1001");
+    std::string graph = "[0:v]" + Soften + "[v];";
+    for (std::size_t i = 0; i < test::SixTones().size(); ++i) {
+        args.insert(args.end(), {"-f", "lavfi", "-i",
+                                 "sine=frequency=" + std::to_string(test::SixTones()[i].hz) + ":duration=" + Seconds() +
+                                     ":sample_rate=48000"});
+        graph += "[" + std::to_string(i + 1) + "]";
+    }
+    graph += "join=inputs=6:channel_layout=5.1(side)";
+    for (std::size_t i = 0; i < test::SixTones().size(); ++i)
+        graph += std::string(i ? "|" : ":map=") + std::to_string(i) + ".0-" + test::SixTones()[i].channel;
+    graph += "[a]";
+    args.insert(args.end(), {"-filter_complex", graph, "-map", "[v]", "-map", "[a]", "-c:v", "libxvid", "-q:v", "4",
+                             "-c:a", "ac3", "-b:a", "448k"});
+    return test::MakeClip("e2e_xvid_ac3six_23976.avi", args);
+}
+
+// MPEG program stream: MPEG-2 and MP2 at 29.97.
+std::string Mpeg2Mp2Ps() {
+    return test::MakeClip("e2e_mpeg2_mp2_2997.mpg",
+                          Joined({Picture("720x480", "30000/1001"), Tone(),
+                                  {"-vf", Soften, "-c:v", "mpeg2video", "-b:v", "4000k", "-g", "15", "-c:a", "mp2",
+                                   "-b:a", "192k", "-ar", "48000", "-ac", "2", "-f", "vob"}}));
+}
+
+const char* const Srt =
+    "1\r\n00:00:01,000 --> 00:00:02,500\r\nHello\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nWorld\r\n\r\n";
+
+// From the first packet's time to the last one's end.
+double StreamSeconds(const std::string& file, const std::string& kind) {
+    std::string out;
+    test::RunProgram({"ffprobe", "-v", "error", "-select_streams", kind + ":0", "-show_entries", "packet=pts_time,duration_time",
+                      "-of", "csv=p=0", file},
+                     &out);
+    double first = 1e9, last = 0;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto comma = line.find(',');
+        if (comma == std::string::npos || line[0] == 'N') continue;
+        const double pts = std::stod(line.substr(0, comma));
+        const std::string d = line.substr(comma + 1);
+        const double duration = d.empty() || d[0] == 'N' ? 0 : std::stod(d);
+        first = std::min(first, pts);
+        last = std::max(last, pts + duration);
+    }
+    return last > first ? last - first : 0;
+}
+
+class DiscRun : public test::ListWindowTest {
+protected:
+    // Also between the cases of a table: the folders emptied, a new window.
+    void SetUp() override {
+        for (const fs::path& folder : {program.path(), out.path(), films.path()})
+            for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+        ListWindowTest::SetUp();
+        InstallStageBodies();
+        // The program folder holds the stand-ins, the batch interpreter, the
+        // menu clips and the encoder templates, as the build leaves them.
+        for (const char* f : {"dgindex", "quenc", "ffmpeg", "notepad", "kivobatch", "kivo_pal.mpg", "kivo_ntsc.mpg",
+                              "TemplateECL.ECL", "Template270.ECL"})
+            fs::create_symlink(test::BinDir() + "/" + f, program.path() / f);
+        const std::string output = PathSettings().outputFolder;
+        PathSettings() = DefaultPathsRec();
+        PathSettings().outputFolder = output;
+        Hidden() = HiddenSettings{};
+        // Any box the run shows is recorded and answered with its default button.
+        boxes.clear();
+        boxWatch.setInterval(100);
+        QObject::disconnect(&boxWatch, nullptr, nullptr, nullptr);
+        QObject::connect(&boxWatch, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes.push_back(box->text().toStdString());
+                box->defaultButton() ? box->defaultButton()->click() : box->reject();
+            }
+        });
+        boxWatch.start();
+    }
+    void TearDown() override {
+        boxWatch.stop();
+        ListWindowTest::TearDown();
+    }
+
+    std::string Film(const std::string& clip, const std::string& name) {
+        const std::string path = (films.path() / name).string();
+        fs::copy_file(clip, path);
+        return path;
+    }
+    // The movie added as the user adds it: "+" and the file dialog.
+    void Add(const std::string& path) {
+        const int before = Movies().count;
+        test::AnswerFileDialog(QString::fromStdString(path), [](QFileDialog*) {});
+        form->findChild<QPushButton*>("btnAdd")->click();
+        ASSERT_EQ(Movies().count, before + 1) << path << "\n" << Log();
+    }
+    // Encode, then the window's own timer until the run has ended (at most `limit` s).
+    void Encode(int limit = 300) {
+        form->btnEncode->click();
+        ASSERT_TRUE(RunActive()) << Log() << "\n" << Boxes();
+        for (int waited = 0; RunActive() && waited < limit * 10; ++waited) QTest::qWait(100);
+        ASSERT_FALSE(RunActive()) << "the run did not end:\n" << Log();
+    }
+    std::string Log() const { return form->logPage.Memo1->toPlainText().toStdString(); }
+    std::string Boxes() const {
+        std::string text;
+        for (const auto& b : boxes) text += b + "\n---\n";
+        return text;
+    }
+    std::string Out(const std::string& name) const { return PathSettings().outputFolder + name; }
+    std::string Vob(int titleset) const {
+        return Out("AUTHOR/VIDEO_TS/VTS_0" + std::to_string(titleset) + "_1.VOB");
+    }
+    int Titlesets() const {
+        int n = 0;
+        while (fs::exists(Out("AUTHOR/VIDEO_TS/VTS_0" + std::to_string(n + 1) + "_0.IFO"))) ++n;
+        return n;
+    }
+
+    test::TempDir films;
+    QTimer boxWatch;
+    std::vector<std::string> boxes;
+};
+
+TEST_F(DiscRun, ThreeMoviesBecomeAPalDiscWithMenuSubtitlesAndImage) {
+    const std::string first = Film(Mpeg4Mp3Avi(), "first film.avi");
+    test::WriteFile((films.path() / "first film.srt").string(), Srt);
+    const std::string six = Film(XvidSixChannelAvi(), "six.avi");
+    const std::string ntsc = Film(Mpeg2Mp2Ps(), "ntsc.mpg");
+    for (const std::string& path : {first, six, ntsc}) Add(path);
+    Options().useMenu = true;
+    Options().createIso = true;
+    Options().subtitleMode = 0;
+    Encode();
+    const std::string log = Log();
+    EXPECT_NE(log.find("ALL DONE!"), std::string::npos) << log << Boxes();
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+
+    // One titleset a movie, each with MPEG-2 at the output size and 25 fps and 48 kHz sound.
+    EXPECT_EQ(Titlesets(), 3);
+    for (int t = 1; t <= 3; ++t) {
+        const auto video = test::ProbeStream(Vob(t), "v");
+        EXPECT_EQ(video.at("codec_name"), "mpeg2video") << t;
+        EXPECT_EQ(video.at("width"), "704") << t;
+        EXPECT_EQ(video.at("height"), "576") << t;
+        EXPECT_EQ(video.at("r_frame_rate"), "25/1") << t;
+        const auto audio = test::ProbeStream(Vob(t), "a");
+        EXPECT_TRUE(audio.at("codec_name") == "ac3" || audio.at("codec_name") == "mp2") << t;
+        EXPECT_EQ(audio.at("sample_rate"), "48000") << t;
+    }
+
+    // The image lists the disc's folder.
+    std::string listing;
+    EXPECT_EQ(test::RunProgram({"isoinfo", "-f", "-i", Out("DVD.ISO")}, &listing), 0);
+    EXPECT_NE(listing.find("/VIDEO_TS/VIDEO_TS.IFO"), std::string::npos) << listing;
+
+    // Each of the six channels carries its own tone and none of the others.
+    // The speed-up keeps the pitch as closely as ffmpeg's time stretcher
+    // does, which moves a tone as low as the LFE's towards the sped-up
+    // pitch (60 Hz comes out near 62.5): its own tone is looked for up to
+    // that far above its frequency.
+    const test::Sound sound = test::DecodeSound(Vob(2), Out("six.wav"));
+    ASSERT_EQ(sound.channels.size(), 6u);
+    for (std::size_t ch = 0; ch < 6; ++ch) {
+        for (const auto& tone : test::SixTones()) {
+            if (sound.channels[ch] == tone.channel) {
+                double level = 0;
+                for (double hz = tone.hz; hz <= tone.hz * 25 / 23.976 + 0.5; hz += 0.25)
+                    level = std::max(level, sound.Tone(ch, hz, 0.5, 3.5));
+                EXPECT_GT(level, 0.01) << sound.channels[ch] << " lacks " << tone.hz << " Hz";
+            } else {
+                EXPECT_LT(sound.Tone(ch, tone.hz, 0.5, 3.5), 0.002) << sound.channels[ch] << " carries " << tone.hz
+                                                                     << " Hz";
+            }
+        }
+    }
+    // The 23.976 movie is sped up to 25: its sound lasts as long as its picture.
+    const double pictureSeconds = StreamSeconds(Vob(2), "v");
+    EXPECT_NEAR(pictureSeconds, ClipSeconds * 24000.0 / 1001 / 25, 0.1);
+    EXPECT_NEAR(StreamSeconds(Vob(2), "a"), pictureSeconds, 0.15);
+
+    // The subtitles come back at their times.
+    std::string unmuxed;
+    ASSERT_EQ(test::RunProgram({"spuunmux", "-o", Out("back"), Vob(1)}, &unmuxed), 0) << unmuxed;
+    const std::string xml = test::ReadFile(Out("back.xml"));
+    const std::regex spu(R"re(<spu [^>]*start="(\d+):(\d+):([\d.]+)" end="(\d+):(\d+):([\d.]+)")re");
+    std::vector<std::pair<double, double>> times;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), spu); it != std::sregex_iterator(); ++it) {
+        const auto& m = *it;
+        times.push_back({std::stod(m[1]) * 3600 + std::stod(m[2]) * 60 + std::stod(m[3]),
+                         std::stod(m[4]) * 3600 + std::stod(m[5]) * 60 + std::stod(m[6])});
+    }
+    ASSERT_EQ(times.size(), 2u) << xml;
+    EXPECT_NEAR(times[0].first, 1.0, 0.1);
+    EXPECT_NEAR(times[0].second, 2.5, 0.1);
+    EXPECT_NEAR(times[1].first, 3.0, 0.1);
+    EXPECT_NEAR(times[1].second, 4.0, 0.1);
+
+    // Only the disc is left of the run.
+    EXPECT_FALSE(fs::exists(Out("DVD.XML")));
+    EXPECT_FALSE(fs::exists(Out("first film.MPG")));
+}
+
+TEST_F(DiscRun, NtscJoinedWithFadesAndAc3WithoutMenu) {
+    const std::string a = Film(Mpeg4Mp3Avi(), "a.avi");
+    const std::string b = Film(Mpeg2Mp2Ps(), "b.mpg");
+    Add(a);
+    Add(b);
+    VideoSettings().palOutput = false;
+    Options().outputFormat = 1;
+    VideoSettings().outWidth = 704;
+    VideoSettings().outHeight = 480;
+    Options().joinMode = true;
+    Options().fadedJoin = true;
+    Options().audioMode = 1;
+    Options().useMenu = false;
+    Options().createIso = false;
+    Encode();
+    const std::string log = Log();
+    EXPECT_NE(log.find("ALL DONE!"), std::string::npos) << log << Boxes();
+    EXPECT_NE(log.find("fadeout(15)"), std::string::npos);
+    // One titleset holds both movies.
+    EXPECT_EQ(Titlesets(), 1);
+    const auto video = test::ProbeStream(Vob(1), "v");
+    EXPECT_EQ(video.at("codec_name"), "mpeg2video");
+    EXPECT_EQ(video.at("height"), "480");
+    EXPECT_EQ(video.at("r_frame_rate"), "30000/1001");
+    const auto audio = test::ProbeStream(Vob(1), "a");
+    EXPECT_EQ(audio.at("codec_name"), "ac3");
+    EXPECT_EQ(audio.at("sample_rate"), "48000");
+    // Both movies play one after the other: the frames of both at 29.97.
+    EXPECT_NEAR(static_cast<double>(test::FrameCount(Vob(1))), 2 * ClipSeconds * 30000.0 / 1001, 4);
+    EXPECT_FALSE(fs::exists(Out("DVD.ISO")));
+}
+
+TEST_F(DiscRun, AWriteThatFailsMidRunEndsItWithTheErrorInTheLog) {
+    // From a stage on, nothing the program or its tools write may grow beyond
+    // a limit: as on a full disk, the write fails (the signal that would end
+    // the writer is ignored, and so it stays ignored in the tools).
+    const struct {
+        const char* name;
+        std::uint8_t from;
+        rlim_t bytes;
+        std::string logged;
+        std::size_t boxes;
+    } cases[] = {
+        // mplex's program stream stops at the limit.
+        {"tool", esMux, 64 * 1024, "MULTIPLEXING ERROR (or output is smaller than MPV+MPA):", 1},
+        // The audio script cannot be written: the error names the file.
+        {"script", esAudio, 100, "_AUDIO.AVS: File too large", 0},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        Add(Film(Mpeg4Mp3Avi(), "a.avi"));
+        Options().useMenu = false;
+        QTimer limit;
+        bool limited = false;
+        limit.setInterval(20);
+        QObject::connect(&limit, &QTimer::timeout, [&] {
+            if (limited || Encoding().stage != c.from) return;
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{c.bytes, RLIM_INFINITY};
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            limited = true;
+        });
+        limit.start();
+        Encode();
+        limit.stop();
+        const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        std::signal(SIGXFSZ, SIG_DFL);
+        ASSERT_TRUE(limited) << c.name;
+        const std::string log = Log();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << "\n" << log;
+        EXPECT_NE(log.find("ALL DONE with 1 ERROR(S) ! (please read the log file)"), std::string::npos) << log;
+        EXPECT_EQ(boxes.size(), c.boxes) << c.name << "\n" << Boxes();
+        EXPECT_EQ(Titlesets(), 0) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace kivo
