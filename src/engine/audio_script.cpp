@@ -27,13 +27,13 @@ std::string GeneralNumber(double value) {
 
 void ChannelMapLine(int channels, int gainDb, std::string& line) {
     switch (channels) {
-    case 1:
-    case 2:
-    case 4: line = gainDb > 0 ? "amplifyDb(" + std::to_string(gainDb) + ")" : ""; break;
-    case 3: line = "getchannel(1, 3, 2)"; break;
-    case 5: line = "getchannel(1, 3, 2, 4, 5)"; break;
-    case 6: line = "getchannel(1, 3, 2, 5, 6, 4)"; break;
-    default: line.clear(); break;
+        case 1:
+        case 2:
+        case 4: line = gainDb > 0 ? "amplifyDb(" + std::to_string(gainDb) + ")" : ""; break;
+        case 3: line = "getchannel(1, 3, 2)"; break;
+        case 5: line = "getchannel(1, 3, 2, 4, 5)"; break;
+        case 6: line = "getchannel(1, 3, 2, 5, 6, 4)"; break;
+        default: line.clear(); break;
     }
 }
 
@@ -57,8 +57,8 @@ std::vector<std::string> AudioScriptLines(const aviData& movie, const RunOptions
     };
     bool generic = alternate;
     if (!alternate) {
-        lines.push_back("loadplugin(" + DQ + programFolder + "avisynth plugins" + PathDelimText + "nicaudio.dll" +
-                        DQ + ")");
+        lines.push_back("loadplugin(" + DQ + programFolder + "avisynth plugins" + PathDelimText + "nicaudio.dll" + DQ +
+                        ")");
         if (ext == ".AC3") {
             std::string text;
             Ac3SourceLine(source, channels, text);

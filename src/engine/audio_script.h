@@ -33,7 +33,6 @@ std::vector<std::string> AudioScriptLines(const aviData& movie, const RunOptions
 // Writes outDir + the movie's name + "_AUDIO.AVS"; avsPath gets its path
 // before the file is made. Throws with the file's name when it cannot be
 // created or written, and as AudioScriptLines.
-void WriteAudioScript(const std::string& outDir, const aviData& movie, bool fade, bool alternate,
-                      std::string& avsPath);
+void WriteAudioScript(const std::string& outDir, const aviData& movie, bool fade, bool alternate, std::string& avsPath);
 
 }  // namespace kivo

@@ -30,11 +30,15 @@ std::string ConsoleError() {
 
 std::uint32_t SizeKB(const std::string& path) { return static_cast<std::uint32_t>(FileSizeKB(path)); }
 
-// FFmpeg's progress: the time it has reached, from the console's last row.
-void FfmpegProgress(const aviData& movie) {
+// While FFmpeg runs: its progress, the time it has reached, from the
+// console's last row.
+bool FfmpegRuns(const aviData& movie) {
+    if (!ProcessRunner()->IsActive()) return false;
+    DismissApplicationError();
     std::string row;
     if (ProcessRunner()->GetConsoleLines(row, 1))
         ProgressFromConsole(row, "time=", ".", 0, static_cast<std::int32_t>(movie.info.durationSec));
+    return true;
 }
 
 // The error of a failed multiplexing step: box, log between empty lines, one error.
@@ -70,11 +74,7 @@ void DemuxStage(encodeRec& run) {
 
 void WaitDemuxStage(encodeRec& run) {
     const aviData& movie = Movie(run);
-    if (ProcessRunner()->IsActive()) {
-        DismissApplicationError();
-        FfmpegProgress(movie);
-        return;
-    }
+    if (FfmpegRuns(movie)) return;
     Window().SetProgress(0);
     const std::string demuxed = AudioInputPath(movie);
     const std::uint32_t size = SizeKB(demuxed);
@@ -132,11 +132,7 @@ void AudioStage(encodeRec& run) {
 
 void WaitAudioStage(encodeRec& run) {
     const aviData& movie = Movie(run);
-    if (ProcessRunner()->IsActive()) {
-        DismissApplicationError();
-        FfmpegProgress(movie);
-        return;
-    }
+    if (FfmpegRuns(movie)) return;
     run.stage = esMux;
     Window().SetProgress(0);
     const std::string stream = AudioStream(run);
@@ -244,12 +240,9 @@ void WaitSubMuxStage(encodeRec& run) {
 
 void NextMovieStage(encodeRec& run) {
     const RunOptions& options = Options();
-    if (PositionOfSlot(run.slot) < Movies().count)
-        run.stage = esStart;
-    else if (options.authorDvd)
-        run.stage = options.useMenu ? esMenu : esAuthor;
-    else
-        run.stage = esFinish;
+    if (PositionOfSlot(run.slot) < Movies().count) run.stage = esStart;
+    else if (options.authorDvd) run.stage = options.useMenu ? esMenu : esAuthor;
+    else run.stage = esFinish;
 }
 
 }  // namespace kivo

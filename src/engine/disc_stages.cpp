@@ -96,9 +96,7 @@ void PowerOffAfterClose() {
 
 }  // namespace
 
-std::string VideoTsFolder(const std::string& outDir) {
-    return outDir + "AUTHOR" + PathDelimText + "VIDEO_TS";
-}
+std::string VideoTsFolder(const std::string& outDir) { return outDir + "AUTHOR" + PathDelimText + "VIDEO_TS"; }
 
 void MenuStage(encodeRec& run) {
     const std::string& out = PathSettings().outputFolder;

@@ -59,10 +59,11 @@ std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> 
 
 // AVI: MPEG-4 and MP3 at 25 frames per second.
 std::string Mpeg4Mp3Avi() {
-    return test::MakeClip("e2e_mpeg4_mp3_25.avi",
-                          Joined({Picture("640x480", "25"), Tone(),
-                                  {"-vf", Soften, "-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame", "-b:a", "128k",
-                                   "-ac", "2"}}));
+    return test::MakeClip(
+        "e2e_mpeg4_mp3_25.avi",
+        Joined({Picture("640x480", "25"),
+                Tone(),
+                {"-vf", Soften, "-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "2"}}));
 }
 
 // AVI: Xvid and six-channel AC3 at 23.976, a tone of its own on each channel.
@@ -87,7 +88,8 @@ std::string XvidSixChannelAvi() {
 // MPEG program stream: MPEG-2 and MP2 at 29.97.
 std::string Mpeg2Mp2Ps() {
     return test::MakeClip("e2e_mpeg2_mp2_2997.mpg",
-                          Joined({Picture("720x480", "30000/1001"), Tone(),
+                          Joined({Picture("720x480", "30000/1001"),
+                                  Tone(),
                                   {"-vf", Soften, "-c:v", "mpeg2video", "-b:v", "4000k", "-g", "15", "-c:a", "mp2",
                                    "-b:a", "192k", "-ar", "48000", "-ac", "2", "-f", "vob"}}));
 }
@@ -98,8 +100,8 @@ const char* const Srt =
 // From the first packet's time to the last one's end.
 double StreamSeconds(const std::string& file, const std::string& kind) {
     std::string out;
-    test::RunProgram({"ffprobe", "-v", "error", "-select_streams", kind + ":0", "-show_entries", "packet=pts_time,duration_time",
-                      "-of", "csv=p=0", file},
+    test::RunProgram({"ffprobe", "-v", "error", "-select_streams", kind + ":0", "-show_entries",
+                      "packet=pts_time,duration_time", "-of", "csv=p=0", file},
                      &out);
     double first = 1e9, last = 0;
     std::istringstream lines(out);
@@ -175,9 +177,7 @@ protected:
         return text;
     }
     std::string Out(const std::string& name) const { return PathSettings().outputFolder + name; }
-    std::string Vob(int titleset) const {
-        return Out("AUTHOR/VIDEO_TS/VTS_0" + std::to_string(titleset) + "_1.VOB");
-    }
+    std::string Vob(int titleset) const { return Out("AUTHOR/VIDEO_TS/VTS_0" + std::to_string(titleset) + "_1.VOB"); }
     int Titlesets() const {
         int n = 0;
         while (fs::exists(Out("AUTHOR/VIDEO_TS/VTS_0" + std::to_string(n + 1) + "_0.IFO"))) ++n;
@@ -236,8 +236,8 @@ TEST_F(DiscRun, ThreeMoviesBecomeAPalDiscWithMenuSubtitlesAndImage) {
                     level = std::max(level, sound.Tone(ch, hz, 0.5, 3.5));
                 EXPECT_GT(level, 0.01) << sound.channels[ch] << " lacks " << tone.hz << " Hz";
             } else {
-                EXPECT_LT(sound.Tone(ch, tone.hz, 0.5, 3.5), 0.002) << sound.channels[ch] << " carries " << tone.hz
-                                                                     << " Hz";
+                EXPECT_LT(sound.Tone(ch, tone.hz, 0.5, 3.5), 0.002)
+                    << sound.channels[ch] << " carries " << tone.hz << " Hz";
             }
         }
     }

@@ -87,10 +87,10 @@ TEST(AudioScript, ChannelMapAndGainLines) {
 
 TEST(AudioScript, TheSourceFollowsTheExtensionOfTheAudioItReads) {
     // An AVI's AC3 is read from its stream copy in the output folder.
-    EXPECT_EQ(Script(Movie("/films/six.avi", "AC3", 6)),
-              With({NicAudio,
-                    "nicac3source(\"/out/six_DEMUXED.AC3\", channels=6, drc=0 )\r\ngetchannel(1, 3, 2, 5, 6, 4)",
-                    "ssrc(48000)"}));
+    EXPECT_EQ(
+        Script(Movie("/films/six.avi", "AC3", 6)),
+        With({NicAudio, "nicac3source(\"/out/six_DEMUXED.AC3\", channels=6, drc=0 )\r\ngetchannel(1, 3, 2, 5, 6, 4)",
+              "ssrc(48000)"}));
     // An MPEG movie's MP2 is copied out as well.
     EXPECT_EQ(Script(Movie("/films/m.mpg", "MP2", 2)),
               With({NicAudio, "nicmpasource(\"/out/m_DEMUXED.MP2\")", "ssrc(48000)"}));
@@ -131,9 +131,8 @@ TEST(AudioScript, OnlyAFilmOrTelecinedMovieOnPalOutputIsSpedUp) {
         std::int32_t period;
         bool telecined, pal, stretched;
     } cases[] = {
-        {FilmFrameTime, false, true, true},   {NtscFrameTime, true, true, true},
-        {NtscFrameTime, false, true, false},  {PalFrameTime, false, true, false},
-        {FilmFrameTime, false, false, false}, {NtscFrameTime, true, false, false},
+        {FilmFrameTime, false, true, true}, {NtscFrameTime, true, true, true},    {NtscFrameTime, false, true, false},
+        {PalFrameTime, false, true, false}, {FilmFrameTime, false, false, false}, {NtscFrameTime, true, false, false},
     };
     for (const auto& c : cases) {
         aviData m = Movie("/films/a.avi", "MP3", 2, c.period);
@@ -151,7 +150,8 @@ TEST(AudioScript, GainOfMp2OutputAndFadesOfAJoinedDisc) {
     const struct {
         const char* gain;
         const char* line;
-    } gains[] = {{"95", "normalize(0.95)"}, {"100", "normalize(1)"}, {"7", "normalize(0.07)"}, {" 33", "normalize(0.33)"}};
+    } gains[] = {
+        {"95", "normalize(0.95)"}, {"100", "normalize(1)"}, {"7", "normalize(0.07)"}, {" 33", "normalize(0.33)"}};
     for (const auto& g : gains) {
         mp2.audioGain = g.gain;
         EXPECT_EQ(Script(m, mp2).back(), g.line) << g.gain;
@@ -162,7 +162,7 @@ TEST(AudioScript, GainOfMp2OutputAndFadesOfAJoinedDisc) {
     EXPECT_EQ(Script(m, ac3).back(), "ssrc(48000)");
     mp2.audioGain = "90";
     EXPECT_EQ(Script(m, mp2, true, true), With({NicAudio, "directShowSource(\"/films/a.avi\", video=false)", "",
-                                               "ssrc(48000)", "normalize(0.9)", "fadein(15)", "fadeout(15)"}));
+                                                "ssrc(48000)", "normalize(0.9)", "fadein(15)", "fadeout(15)"}));
 }
 
 TEST(AudioScript, AGainThatIsNoNumberIsTheConversionError) {
@@ -196,7 +196,8 @@ TEST(AudioScript, TheFileHoldsCrLfLinesAndAFolderThatCannotTakeItNamesIt) {
     for (const std::string& line : AudioScriptLines(m, Options(), VideoSettings().palOutput, out, P, false, false))
         expected += line + "\r\n";
     EXPECT_EQ(test::ReadFile(avs), expected);
-    EXPECT_NE(expected.find("channels=6, drc=0 )\r\ngetchannel(1, 3, 2, 5, 6, 4)\r\nssrc(48000)\r\n"), std::string::npos);
+    EXPECT_NE(expected.find("channels=6, drc=0 )\r\ngetchannel(1, 3, 2, 5, 6, 4)\r\nssrc(48000)\r\n"),
+              std::string::npos);
 
     const std::string missing = out + "gone/";
     try {

@@ -4,8 +4,8 @@
 #include "engine/audio_stages.h"
 
 #include "engine/audio_script.h"
-#include "engine/tool_commands.h"
 #include "engine/scripted_run.h"
+#include "engine/tool_commands.h"
 
 using namespace kivo;
 using test::Texts;
@@ -54,8 +54,8 @@ TEST_F(AudioStages, AudioOfItsOwnIsCopiedOutAndJudgedBySize) {
     const std::string small = "WARNING: Encoded file " + out + "m_DEMUXED.MP2 is much smaller than expected!";
     const struct {
         const char* name;
-        bool mpeg;             // MPEG movie: its MP2 is copied out first
-        bool external;         // audio from a file of its own: no copy
+        bool mpeg;      // MPEG movie: its MP2 is copied out first
+        bool external;  // audio from a file of its own: no copy
         std::string step;
         std::size_t copies;
         bool failed, warned, resample;
@@ -67,11 +67,8 @@ TEST_F(AudioStages, AudioOfItsOwnIsCopiedOutAndJudgedBySize) {
         {"no resampler", true, false, "echo \"Error: ac3: can't resample\"", 1, true, false, true},
     };
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
-                        aviData& m = Movie(1, "m.mpg");
-        m.info.isMpeg = true;
-        m.info.audioCodec = "MP2";
+        NextCase();
+        aviData& m = MpegMovie(1, "m.mpg");
         if (c.external) m.audioPath = films + "m.mp2";
         Plan("ffmpeg", {c.step});
         BeginAfterVideo();
@@ -133,15 +130,19 @@ TEST_F(AudioStages, TheAudioEncodeIsRetriedOnceByTheAlternateMethod) {
         {"empty, then clean", {"", Writes(150)}, true, 2, true, false, false},
         {"empty twice", {"", ""}, true, 2, true, true, false},
         // The retry prints enough rows to push the first try's error out of the console's last six.
-        {"error words", {Writes(150) + "; echo 'Unknown encoder'", Writes(150) + "; seq 6"}, true, 2, true, false,
+        {"error words",
+         {Writes(150) + "; echo 'Unknown encoder'", Writes(150) + "; seq 6"},
+         true,
+         2,
+         true,
+         false,
          false},
         // Without the capture the console is not read: the size alone decides.
         {"error words, no capture", {Writes(150) + "; echo 'Unknown encoder'"}, false, 1, false, false, false},
     };
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
-                        // A sound file the first try reads with its own source.
+        NextCase();
+        // A sound file the first try reads with its own source.
         Movie(1, "a.avi").audioPath = films + "a.wav";
         Hidden().ErrorLog = c.errorLog;
         Plan("ffmpeg", c.plan);
@@ -179,9 +180,10 @@ TEST_F(AudioStages, MplexIsGivenTheDelayAndJudgedAgainstItsStreams) {
     TickUntil(esNextMovie);
     std::string args;
     MplexArguments(out, 1, args);
-    EXPECT_EQ(LogFrom("Starting MULTIPLEXING STAGE:"),
-              (Texts{"Starting MULTIPLEXING STAGE:", "Final calculated Delay = 80 ms", ToolCommandLine(tools + "mplex", args),
-                     "Encoded size = 600 KB (expected 600 KB)", "DELETING Video + Audio temporary files"}));
+    EXPECT_EQ(
+        LogFrom("Starting MULTIPLEXING STAGE:"),
+        (Texts{"Starting MULTIPLEXING STAGE:", "Final calculated Delay = 80 ms", ToolCommandLine(tools + "mplex", args),
+               "Encoded size = 600 KB (expected 600 KB)", "DELETING Video + Audio temporary files"}));
     EXPECT_NE(args.find(" -O -80ms -o "), std::string::npos) << args;
     EXPECT_EQ(Size("a.MPG"), 600u * 1024);
     EXPECT_FALSE(Exists("a.MPV") || Exists("a.AC3"));
@@ -195,9 +197,8 @@ TEST_F(AudioStages, AProgramStreamSmallerThanItsStreamsIsAnErrorAndKeepsThem) {
     } cases[] = {{"one KB short", Writes(599) + "; echo 'mplex: done'", true},
                  {"none", "echo '**ERROR: [mplex] Could not open output'", true}};
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
-                        Movie(1, "a.avi");
+        NextCase();
+        Movie(1, "a.avi");
         test::WriteFile(out + "a.AC3", std::string(100 * 1024, 'a'));
         test::WriteFile(out + "a.MPV", std::string(500 * 1024, 'v'));
         Plan("mplex", {c.step});
@@ -225,11 +226,8 @@ TEST_F(AudioStages, AfterMplexTheScopeAndTheSubtitlesChooseTheNextStage) {
         {false, true, 0, true, esNextMovie, true},
     };
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
-        aviData& m = Movie(1, "m.mpg");
-        m.info.isMpeg = true;
-        m.info.audioCodec = "MP2";
+        NextCase();
+        aviData& m = MpegMovie(1, "m.mpg");
         m.hasSubs = c.hasSubs;
         Options().multiplex = c.multiplex;
         Options().subtitleMode = c.mode;
@@ -248,9 +246,8 @@ TEST_F(AudioStages, AfterMplexTheScopeAndTheSubtitlesChooseTheNextStage) {
 
 TEST_F(AudioStages, SelectableSubtitlesAreMultiplexedThroughTheOneLineBatch) {
     for (const bool pal : {true, false}) {
-        TearDown();
-        SetUp();
-                VideoSettings().palOutput = pal;
+        NextCase();
+        VideoSettings().palOutput = pal;
         Movie(1, "a b.avi").hasSubs = true;
         test::WriteFile(out + "a b.MPG", std::string(300 * 1024, 'p'));
         test::WriteFile(out + "a b_SUBS.MPG", std::string(900 * 1024, 'o'));  // an earlier run's
@@ -288,9 +285,8 @@ TEST_F(AudioStages, ASubtitleMultiplexThatFailsKeepsTheProgramStream) {
         {"batch not written", false, "cat"},
     };
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
-                        Movie(1, "a.avi").hasSubs = true;
+        NextCase();
+        Movie(1, "a.avi").hasSubs = true;
         test::WriteFile(out + "a.MPG", std::string(300 * 1024, 'p'));
         // A folder in the batch file's place cannot be opened as a file, even by root.
         if (!c.batchWritable) std::filesystem::create_directory(out + "tmpbatch.bat");
@@ -317,7 +313,9 @@ TEST_F(AudioStages, TheLastMovieGoesOnToTheDiscAsTheOptionsSay) {
         bool author, menu;
         std::uint8_t next;
     } cases[] = {
-        {2, true, true, esStart}, {1, true, true, esMenu}, {1, true, false, esAuthor},
+        {2, true, true, esStart},
+        {1, true, true, esMenu},
+        {1, true, false, esAuthor},
         {1, false, true, esFinish},
     };
     Movie(2, "first.avi");

@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Texts MenuFiles = {"kivo_menu.jpg", "kivo_menu_highlight.png", "kivo_menu_select.png", "kivo_menu.mpv",
-                         "kivo_menu.mpg", "buttons.xml",           "kivo_menu_buttons.mpg"};
+const Texts MenuFiles = {"kivo_menu.jpg",        "kivo_menu_highlight.png", "kivo_menu_select.png",
+                         "kivo_menu.mpv",        "kivo_menu.mpg",           "buttons.xml",
+                         "kivo_menu_buttons.mpg"};
 
 struct PowerRecorder : PowerOffService {
     bool accept = true;
@@ -50,8 +51,8 @@ protected:
         Movies().slots[5].hasSubs = true;
     }
     // The menu batch's tools, each doing what its line needs.
-    void MenuTools(const std::string& mpeg2enc = "cat > \"$out\"", const std::string& mplex = "cat \"$last\" > \"$out\"",
-                   const std::string& spumux = "sleep 1; cat") {
+    void MenuTools(const std::string& mpeg2enc = "cat > \"$out\"",
+                   const std::string& mplex = "cat \"$last\" > \"$out\"", const std::string& spumux = "sleep 1; cat") {
         Plan("jpeg2yuv", {"cat \"$last\""});
         Plan("mpeg2enc", {mpeg2enc});
         Plan("mplex", {mplex});
@@ -101,19 +102,38 @@ TEST_F(DiscStages, TheFirstMissingOrEmptyMenuFileEndsTheRun) {
         int errors;
     } cases[] = {
         // Later files are not looked at once one is missing.
-        {"no video stream", "", "cat \"$last\" > \"$out\"", "cat", true,
-         {"Menu encoding error\n\r(kivo_menu.mpv)", aborting}, 1},
-        {"empty program stream", "cat > \"$out\"", ": > \"$out\"", "cat", true,
-         {"Menu multiplexing error\n\r(kivo_menu.mpg)", aborting}, 1},
+        {"no video stream",
+         "",
+         "cat \"$last\" > \"$out\"",
+         "cat",
+         true,
+         {"Menu encoding error\n\r(kivo_menu.mpv)", aborting},
+         1},
+        {"empty program stream",
+         "cat > \"$out\"",
+         ": > \"$out\"",
+         "cat",
+         true,
+         {"Menu multiplexing error\n\r(kivo_menu.mpg)", aborting},
+         1},
         // The redirection leaves an empty file when spumux writes nothing.
-        {"empty buttons stream", "cat > \"$out\"", "cat \"$last\" > \"$out\"", "echo 'ERR: bad xml' >&2", true,
-         {"Menu buttons multiplexing error\n\r(kivo_menu_buttons.mpg)", aborting}, 1},
-        {"no batch file", "cat > \"$out\"", "cat \"$last\" > \"$out\"", "cat", false,
-         {"Menu encoding error\n\r(kivo_menu.mpv)", aborting}, 2},
+        {"empty buttons stream",
+         "cat > \"$out\"",
+         "cat \"$last\" > \"$out\"",
+         "echo 'ERR: bad xml' >&2",
+         true,
+         {"Menu buttons multiplexing error\n\r(kivo_menu_buttons.mpg)", aborting},
+         1},
+        {"no batch file",
+         "cat > \"$out\"",
+         "cat \"$last\" > \"$out\"",
+         "cat",
+         false,
+         {"Menu encoding error\n\r(kivo_menu.mpv)", aborting},
+         2},
     };
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
+        NextCase();
         TwoMovies();
         for (const std::string& f : MenuFiles) test::WriteFile(out + f, "old");
         if (!c.batchWritable) fs::create_directory(out + "tmpbatch.bat");
@@ -135,8 +155,7 @@ TEST_F(DiscStages, DvdauthorRunsOnDvdXmlIntoAnEmptiedVideoTsAndIsMeasuredAgainst
         std::uint32_t expectedKB;  // alpha.MPG and beta_SUBS.MPG, or beta.MPG with permanent subtitles
     } cases[] = {{0, 300}, {1, 150}};
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
+        NextCase();
         TwoMovies();
         Options().subtitleMode = c.subtitleMode;
         fs::create_directories(out + "AUTHOR/VIDEO_TS");
@@ -166,15 +185,15 @@ TEST_F(DiscStages, DvdauthorIsJudgedByItsConsoleAndByTheDiscItLeaves) {
         std::string step;
         const char* box;  // "" when it passes
     } cases[] = {
-        {"error line", true, Authors(255, "ERR:  Cannot open VOB"), "DVD AUTHORING ERROR:\r\nERR:  Cannot open VOB\r\n"},
+        {"error line", true, Authors(255, "ERR:  Cannot open VOB"),
+         "DVD AUTHORING ERROR:\r\nERR:  Cannot open VOB\r\n"},
         {"no IFO, no error word", true, Authors(255, "INFO: done", false),
          "DVD AUTHORING ERROR:\r\nVIDEO_TS.IFO was not written"},
         {"no IFO, no capture", false, Authors(255, "", false), "DVD AUTHORING ERROR:\r\nVIDEO_TS.IFO was not written"},
         {"error line, no capture", false, Authors(255, "ERR:  odd"), ""},
     };
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
+        NextCase();
         TwoMovies();
         Options().createIso = true;
         Options().deleteTempFiles = true;
@@ -206,11 +225,12 @@ TEST_F(DiscStages, MkisofsMakesTheImageOfTheAuthoredFolder) {
     Plan("mkisofs", {Writes(210)});
     BeginAt(esIso, 5);
     TickUntil(esFinish);
-    EXPECT_EQ(LogFrom(""), (Texts{"", "Creating ISO image file", "WARNING: Sometimes mkisofs does not create the correct ISO file",
-                                   "If this is your case, please use the created VIDEO_TS structure",
-                                   "And burn you DVD-VIDEO with a CD/DVD burner software.", "",
-                                   ToolCommandLine(tools + "mkisofs", MkisofsArgumentsFor(out)),
-                                   "Encoded size = 210 KB (expected 200 KB)"}));
+    EXPECT_EQ(LogFrom(""),
+              (Texts{"", "Creating ISO image file", "WARNING: Sometimes mkisofs does not create the correct ISO file",
+                     "If this is your case, please use the created VIDEO_TS structure",
+                     "And burn you DVD-VIDEO with a CD/DVD burner software.", "",
+                     ToolCommandLine(tools + "mkisofs", MkisofsArgumentsFor(out)),
+                     "Encoded size = 210 KB (expected 200 KB)"}));
     EXPECT_EQ(Lines("mkisofs.calls"), Texts{"-dvd-video -o " + out + "DVD.ISO " + out + "AUTHOR/"});
     EXPECT_EQ(Size("DVD.ISO"), 210u * 1024);
 }
@@ -227,8 +247,7 @@ TEST_F(DiscStages, MkisofsIsJudgedByItsConsoleAndByTheImage) {
         {"no image", "", "ISO MAKING ERROR:\r\nDVD.ISO is empty"},
     };
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
+        NextCase();
         TwoMovies();
         Plan("mkisofs", {c.step});
         BeginAt(esIso, 5);
@@ -240,10 +259,13 @@ TEST_F(DiscStages, MkisofsIsJudgedByItsConsoleAndByTheImage) {
 }
 
 TEST_F(DiscStages, TheFinishCleansUpOnlyAnErrorFreeAuthoredRun) {
-    const Texts runFiles = {"tmpbatch.bat", "DVD.XML", "kivo_menu.jpg", "kivo_menu.mpv", "kivo_menu.mpg",
-                            "kivo_menu_highlight.png", "kivo_menu_select.png", "kivo_menu_buttons.mpg", "buttons.xml"};
-    const Texts workFiles = {"alpha.AVS", "alpha_AUDIO.AVS", "alpha.D2V", "alpha.MPG", "beta.ECL", "beta.MPG",
-                             "beta_SUBS.MPG", "beta/0001.png"};
+    const Texts runFiles = {"tmpbatch.bat",         "DVD.XML",
+                            "kivo_menu.jpg",        "kivo_menu.mpv",
+                            "kivo_menu.mpg",        "kivo_menu_highlight.png",
+                            "kivo_menu_select.png", "kivo_menu_buttons.mpg",
+                            "buttons.xml"};
+    const Texts workFiles = {"alpha.AVS", "alpha_AUDIO.AVS", "alpha.D2V",     "alpha.MPG",
+                             "beta.ECL",  "beta.MPG",        "beta_SUBS.MPG", "beta/0001.png"};
     const Texts kept = {"AUTHOR/VIDEO_TS/VIDEO_TS.IFO", "DVD.ISO", "notes.txt"};
     const struct {
         bool deleteTemp, author;
@@ -256,8 +278,7 @@ TEST_F(DiscStages, TheFinishCleansUpOnlyAnErrorFreeAuthoredRun) {
         {false, true, 0, false, false},
     };
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
+        NextCase();
         TwoMovies();  // slot 5 lies above the count of 2
         fs::create_directories(out + "beta");
         fs::create_directories(out + "AUTHOR/VIDEO_TS");
@@ -269,7 +290,8 @@ TEST_F(DiscStages, TheFinishCleansUpOnlyAnErrorFreeAuthoredRun) {
         Encoding().errorCount = c.errors;
         TickToEnd();
         for (const Texts* files : {&runFiles, &workFiles})
-            for (const std::string& f : *files) EXPECT_EQ(Exists(f), !c.deleted) << f << " " << c.deleteTemp << c.author;
+            for (const std::string& f : *files)
+                EXPECT_EQ(Exists(f), !c.deleted) << f << " " << c.deleteTemp << c.author;
         EXPECT_EQ(Exists("beta"), !c.deleted);
         for (const std::string& f : kept) EXPECT_TRUE(Exists(f)) << f;
         EXPECT_EQ(Logged("DELETING remaining temporary files"), c.deleted);
@@ -285,8 +307,8 @@ TEST_F(DiscStages, TheFinishSumsUpAndPutsTheRunAtRest) {
     Encoding().startTime = std::chrono::system_clock::now() - std::chrono::seconds(150);
     Encoding().expectedKB = 7;
     TickToEnd();
-    EXPECT_EQ(window().logTexts, (Texts{std::string(120, '-'), "ALL DONE!", "Elapsed time =00:02:30", "",
-                                      std::string(63, '='), ""}));
+    EXPECT_EQ(window().logTexts,
+              (Texts{std::string(120, '-'), "ALL DONE!", "Elapsed time =00:02:30", "", std::string(63, '='), ""}));
     EXPECT_FALSE(RunActive());
     EXPECT_FALSE(window().timerOn);
     EXPECT_EQ(Encoding().stage, esStart);
@@ -297,7 +319,7 @@ TEST_F(DiscStages, TheFinishSumsUpAndPutsTheRunAtRest) {
     EXPECT_EQ(window().progress, std::vector<int>{0});
     EXPECT_TRUE(window().timedQuestions.empty());
 
-        window().logTexts.clear();
+    window().logTexts.clear();
     BeginAt(esFinish);
     Encoding().errorCount = 3;
     TickToEnd();
@@ -323,8 +345,7 @@ TEST_F(DiscStages, ShutDownAsksAndPowersOffOnlyOnceTheWindowHasClosed) {
         {"power-off refused", 0, {1}, true, false, true, true, 1, true},
     };
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
+        NextCase();
         PowerRecorder power;
         power.accept = c.accepted;
         SetPowerOffService(&power);

@@ -16,20 +16,6 @@ using namespace kivo;
 
 namespace {
 
-// Also lets a test act inside a box or an events call, as the user would.
-struct RunWindow : test::RecordingWindow {
-    std::function<void()> onBox, onEvents;
-    MsgResult ShowMessage(MsgType type, const std::string& text, MsgButtons buttons) override {
-        const MsgResult answer = RecordingWindow::ShowMessage(type, text, buttons);
-        if (onBox) onBox();
-        return answer;
-    }
-    void ProcessEvents() override {
-        RecordingWindow::ProcessEvents();
-        if (onEvents) onEvents();
-    }
-};
-
 class Tick : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,7 +40,7 @@ protected:
             f(run);
         });
     }
-    RunWindow window;
+    test::RecordingWindow window;
     std::vector<int> ran;
 };
 

@@ -52,15 +52,6 @@ inline std::string Writes(int kb, const std::string& target = "\"$out\"") {
     return "head -c " + std::to_string(kb * 1024) + " /dev/zero >> " + target;
 }
 
-struct RunWindow : RecordingWindow {
-    std::function<void()> onBox;
-    MsgResult ShowMessage(MsgType type, const std::string& text, MsgButtons buttons) override {
-        const MsgResult answer = RecordingWindow::ShowMessage(type, text, buttons);
-        if (onBox) onBox();
-        return answer;
-    }
-};
-
 class ScriptedRun : public ::testing::Test {
 protected:
     // Also between the cases of a table: each starts from an empty output
@@ -86,6 +77,11 @@ protected:
         for (const char* t : {"mplex", "spumux", "mkisofs", "jpeg2yuv", "mpeg2enc"}) Tool(t);
         SetProcessRunner(std::make_unique<TExecute>());
         InstallStageBodies();
+    }
+    // The next case of a table, from the first state again.
+    void NextCase() {
+        TearDown();
+        SetUp();
     }
     void TearDown() override {
         SetProcessRunner(nullptr);
@@ -129,6 +125,13 @@ protected:
         m.info.audioKbps = 128;
         return m;
     }
+    // An MPEG movie whose MP2 sound is copied out before it is encoded.
+    aviData& MpegMovie(int slot, const std::string& name) {
+        aviData& m = Movie(slot, name);
+        m.info.isMpeg = true;
+        m.info.audioCodec = "MP2";
+        return m;
+    }
     // The run begun at `stage` of the movie in `slot`, as its earlier stages leave it.
     void BeginAt(std::uint8_t stage, int slot = 1) {
         BeginRun();
@@ -158,9 +161,7 @@ protected:
         for (const auto& b : window().boxes) texts.push_back(b.text);
         return texts;
     }
-    static std::string FileStem(const std::string& path) {
-        return std::filesystem::path(path).stem().string();
-    }
+    static std::string FileStem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
     std::uintmax_t Size(const std::string& name) const {
         std::error_code ec;
         const auto size = std::filesystem::file_size(out + name, ec);
@@ -169,10 +170,10 @@ protected:
     bool Exists(const std::string& name) const { return std::filesystem::exists(out + name); }
 
     // The window of the current case (a fresh one for each).
-    RunWindow& window() { return *recorder; }
-    const RunWindow& window() const { return *recorder; }
+    RecordingWindow& window() { return *recorder; }
+    const RecordingWindow& window() const { return *recorder; }
 
-    std::optional<RunWindow> recorder;
+    std::optional<RecordingWindow> recorder;
     TempDir root;
     std::string out, films, tools;
 };

@@ -20,15 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Also lets a test act while a question is open, as the running tick would.
-struct AskingWindow : test::RecordingWindow {
-    std::function<void()> onBox;
-    MsgResult ShowMessage(MsgType type, const std::string& text, MsgButtons buttons) override {
-        if (onBox) onBox();
-        return RecordingWindow::ShowMessage(type, text, buttons);
-    }
-};
-
 class EncodeButton : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -68,7 +59,7 @@ protected:
         return texts;
     }
 
-    AskingWindow window;
+    test::RecordingWindow window;
     test::TempDir root;
     std::string out, films;
 };

@@ -116,8 +116,8 @@ TEST_F(ToolCommands, CommandLinesOfTheSubtitleAndDiscTools) {
     EXPECT_EQ(DvdToolPath("/opt/dvd tools/dvdauthor", "mplex"), "/opt/dvd tools/mplex");
     EXPECT_EQ(DvdToolPath("/usr/bin/dvdauthor", "mkisofs"), "/usr/bin/mkisofs");
     // spumux reads the program stream on its standard input and writes to its output.
-    EXPECT_EQ(SpumuxArgumentsFor(m, out), " \"" + out + "My Film.XML\" < \"" + out + "My Film.MPG\" > \"" + out +
-                                              "My Film_SUBS.MPG\" ");
+    EXPECT_EQ(SpumuxArgumentsFor(m, out),
+              " \"" + out + "My Film.XML\" < \"" + out + "My Film.MPG\" > \"" + out + "My Film_SUBS.MPG\" ");
     // Two blanks stand before -x.
     EXPECT_EQ(ToolCommandLine("/usr/bin/dvdauthor", DvdAuthorArgumentsFor(out + "DVD.XML")),
               "\"/usr/bin/dvdauthor\"  -x \"" + out + "DVD.XML\"");

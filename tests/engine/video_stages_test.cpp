@@ -62,15 +62,6 @@ for a in "$@"; do case "$a" in -OF=!*) of=${a#-OF=!}; of=${of%!} ;; esac; done
 printf 'DGIndexProjectFile16\r\n7 5 0 990000 0 1 2\r\n\r\nFINISHED  100.00%% VIDEO\r\n' > "$of.D2V"
 )";
 
-struct RunWindow : test::RecordingWindow {
-    std::function<void()> onBox;
-    MsgResult ShowMessage(MsgType type, const std::string& text, MsgButtons buttons) override {
-        const MsgResult answer = RecordingWindow::ShowMessage(type, text, buttons);
-        if (onBox) onBox();
-        return answer;
-    }
-};
-
 class VideoStages : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -172,7 +163,7 @@ protected:
         return std::find(window.logTexts.begin(), window.logTexts.end(), text) != window.logTexts.end();
     }
 
-    RunWindow window;
+    test::RecordingWindow window;
     test::TempDir root;
     std::string out, films, tools;
 };

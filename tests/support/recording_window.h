@@ -8,6 +8,7 @@
 // process runner's controller thread and are only counted.
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -59,7 +60,9 @@ public:
     // Questions to the user.
     MsgResult ShowMessage(MsgType type, const std::string& text, MsgButtons buttons) override {
         boxes.push_back({type, text, buttons});
-        return Next(boxAnswers, [&] { return UserQuestions::ShowMessage(type, text, buttons); });
+        const MsgResult answer = Next(boxAnswers, [&] { return UserQuestions::ShowMessage(type, text, buttons); });
+        if (onBox) onBox();
+        return answer;
     }
     int TimedConfirm(const std::string& message, int seconds, bool okButton, bool cancelButton,
                      int defaultResult) override {
@@ -107,7 +110,10 @@ public:
         ++closeRequests;
         return Next(closeAnswers, [] { return false; });
     }
-    void ProcessEvents() override { ++events; }
+    void ProcessEvents() override {
+        ++events;
+        if (onEvents) onEvents();
+    }
 
     // The console and the run timer.
     void ShowConsole() override { ++consoleShown; }
@@ -161,6 +167,11 @@ public:
     std::atomic<int> consoleHidden{0};
     bool timerOn = false;
     std::vector<bool> timerSwitches;
+
+    // What the test does while a box is open (before it returns) and while
+    // the core lets the window handle its events, as a user could.
+    std::function<void()> onBox;
+    std::function<void()> onEvents;
 
     // The answers to give, first in first out.
     std::deque<MsgResult> boxAnswers;
