@@ -173,6 +173,26 @@ TEST_F(Runner, ChildFindsItsUnsplitCommandLineInTheEnvironment) {
     EXPECT_EQ(Tail(r, 2), line + "\r\n");
 }
 
+TEST_F(Runner, StartVariablesReachOneStartOnly) {
+    TExecute r;
+    r.SetStartEnvironment({{"VIDEO_FORMAT", "NTSC"}, {"TERM", "kept-dumb?"}});
+    r.Run("", Sh("echo f=${VIDEO_FORMAT-none} t=$TERM"), true);
+    ASSERT_TRUE(WaitUntilIdle(r));
+    EXPECT_EQ(Tail(r, 2), "f=NTSC t=kept-dumb?\r\n");
+    r.Run("", Sh("echo f=${VIDEO_FORMAT-none} t=$TERM"), true);
+    ASSERT_TRUE(WaitUntilIdle(r));
+    EXPECT_EQ(Tail(r, 2), "f=none t=dumb\r\n");
+    // Refused while a tool runs, which is then ended, as the other settings.
+    r.Run("", Sh("sleep 30"), true);
+    try {
+        r.SetStartEnvironment({{"VIDEO_FORMAT", "PAL"}});
+        ADD_FAILURE();
+    } catch (const ExecuteError& e) {
+        EXPECT_STREQ(e.what(), "Cannot change the environment while process is active");
+    }
+    EXPECT_TRUE(WaitUntilIdle(r, 3000));
+}
+
 TEST_F(Runner, RefusalsTerminateTheRunningToolAndRaiseTheTexts) {
     struct Case {
         const char* text;
