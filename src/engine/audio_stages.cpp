@@ -22,12 +22,6 @@ const std::string CRLF = "\r\n";
 
 aviData& Movie(const encodeRec& run) { return Movies().slots.at(static_cast<std::size_t>(run.slot)); }
 
-std::string ConsoleError() {
-    std::string text;
-    ProcessRunner()->GetConsoleError(text);
-    return text;
-}
-
 std::uint32_t SizeKB(const std::string& path) { return static_cast<std::uint32_t>(FileSizeKB(path)); }
 
 // While FFmpeg runs: its progress, the time it has reached, from the
@@ -79,7 +73,7 @@ void WaitDemuxStage(encodeRec& run) {
     const std::string demuxed = AudioInputPath(movie);
     const std::uint32_t size = SizeKB(demuxed);
     if (size == 0) {
-        const std::string text = "AUDIO ERROR:" + CRLF + ConsoleError();
+        const std::string text = "AUDIO ERROR:" + CRLF + ConsoleErrorText();
         ErrorBox(text);
         EmptyLogLine();
         LogLine(text);
@@ -137,7 +131,7 @@ void WaitAudioStage(encodeRec& run) {
     Window().SetProgress(0);
     const std::string stream = AudioStream(run);
     const std::uint32_t size = SizeKB(stream);
-    const std::string errorText = ConsoleError();
+    const std::string errorText = ConsoleErrorText();
     if (size == 0 || (Hidden().ErrorLog && !errorText.empty())) {
         const std::string text = "AUDIO ERROR:" + CRLF + errorText;
         LogLine(CRLF + text);
@@ -187,7 +181,7 @@ void WaitMuxStage(encodeRec& run) {
     Window().SetProgress(0);
     const std::uint32_t size = SizeKB(program);
     if (size == 0 || size < run.expectedKB)
-        MuxError("MULTIPLEXING ERROR (or output is smaller than MPV+MPA):" + CRLF + ConsoleError());
+        MuxError("MULTIPLEXING ERROR (or output is smaller than MPV+MPA):" + CRLF + ConsoleErrorText());
     LogSizeLine(size);
     const aviData& movie = Movie(run);
     if (Options().deleteTempFiles && run.errorCount == 0) {
@@ -229,7 +223,7 @@ void WaitSubMuxStage(encodeRec& run) {
     Window().SetProgress(0);
     const std::uint32_t size = SizeKB(subs);
     if (size == 0 || size < run.expectedKB)
-        MuxError("SUBTITLES MUX ERROR (or output is smaller than expected):" + CRLF + ConsoleError());
+        MuxError("SUBTITLES MUX ERROR (or output is smaller than expected):" + CRLF + ConsoleErrorText());
     LogSizeLine(size);
     if (Options().deleteTempFiles && run.errorCount == 0) {
         LogLine("DELETING MPG temporary file");

@@ -16,7 +16,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -43,25 +42,13 @@ const MenuFile MenuFiles[] = {
     {MenuBase + "_buttons.mpg", "Menu buttons multiplexing error"},
 };
 
-std::string ConsoleError() {
-    std::string text;
-    ProcessRunner()->GetConsoleError(text);
-    return text;
-}
-
-bool EmptyFile(const std::string& path) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(ResolveNoCase(path), ec);
-    return ec || size == 0;
-}
-
 // The error of a finished authoring tool: its console's error lines when
 // capture is on and it printed some, else what its result lacks ("" when
 // it is there). One box, one log line and one error either way.
 void JudgeDiscTool(const std::string& heading, const std::string& missingResult) {
     std::string text;
     if (Hidden().ErrorLog) {
-        if (const std::string console = ConsoleError(); !console.empty()) text = heading + CRLF + console;
+        if (const std::string console = ConsoleErrorText(); !console.empty()) text = heading + CRLF + console;
     }
     if (text.empty() && !missingResult.empty()) text = heading + CRLF + missingResult;
     if (text.empty()) return;
@@ -157,7 +144,7 @@ void WaitAuthorStage(encodeRec& run) {
     // dvdauthor can stop without an error word on the console; a disc
     // without its VIDEO_TS.IFO is no disc.
     const std::string ifo = folder + PathDelimText + "VIDEO_TS.IFO";
-    JudgeDiscTool("DVD AUTHORING ERROR:", EmptyFile(ifo) ? "VIDEO_TS.IFO was not written" : "");
+    JudgeDiscTool("DVD AUTHORING ERROR:", FileMissingOrEmpty(ifo) ? "VIDEO_TS.IFO was not written" : "");
     const auto size = static_cast<std::uint32_t>(FolderSizeKB(folder));
     WarnBelow85(size, "WARNING: Authored VIDEO_TS structure is smaller than expected!");
     LogSizeLine(size);
@@ -184,7 +171,7 @@ void WaitIsoStage(encodeRec& run) {
         ProgressFromSize(iso, true, run.expectedKB);
         return;
     }
-    JudgeDiscTool("ISO MAKING ERROR:", EmptyFile(iso) ? "DVD.ISO is empty" : "");
+    JudgeDiscTool("ISO MAKING ERROR:", FileMissingOrEmpty(iso) ? "DVD.ISO is empty" : "");
     const auto size = static_cast<std::uint32_t>(FileSizeKB(iso));
     WarnBelow85(size, "WARNING: Final DVD image is smaller than expected! Please use VIDEO_TS instead.");
     LogSizeLine(size);

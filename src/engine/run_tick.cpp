@@ -171,6 +171,12 @@ void RunBatch(const std::string& batchPath, bool capture,
 
 void DeleteOldOutput(const std::string& path) { ::unlink(path.c_str()); }
 
+std::string ConsoleErrorText() {
+    std::string text;
+    ProcessRunner()->GetConsoleError(text);
+    return text;
+}
+
 void ErrorBox(const std::string& text) { Window().ShowMessage(MsgType::Error, text, MsgButtons::Ok); }
 
 void CountError() { ++Encoding().errorCount; }

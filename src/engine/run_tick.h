@@ -76,6 +76,8 @@ void RunBatch(const std::string& batchPath, bool capture,
 // Every stage deletes its own output before its tool starts, so that a file
 // left by an earlier run can never pass for this run's result.
 void DeleteOldOutput(const std::string& path);
+// The error lines the last tool left on the console (TExecute.GetConsoleError).
+std::string ConsoleErrorText();
 // The modal error box of a failed step.
 void ErrorBox(const std::string& text);
 void CountError();

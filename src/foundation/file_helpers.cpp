@@ -219,12 +219,15 @@ bool CheckFileExists(const std::string& path, const std::string& message) {
     return false;
 }
 
+bool FileMissingOrEmpty(const std::string& path) {
+    if (!FileExistsNoCase(path)) return true;
+    std::error_code ec;
+    const auto size = fs::file_size(ResolveNoCase(path), ec);
+    return ec || size == 0;
+}
+
 bool CheckFileNotEmpty(const std::string& path, const std::string& message) {
-    if (FileExistsNoCase(path)) {
-        std::error_code ec;
-        const auto size = fs::file_size(ResolveNoCase(path), ec);
-        if (!ec && size > 0) return true;
-    }
+    if (!FileMissingOrEmpty(path)) return true;
     Window().ShowMessage(MsgType::Error, message + "\n\r(" + ExtractFileName(path) + ")", MsgButtons::Ok);
     return false;
 }

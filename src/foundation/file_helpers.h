@@ -46,8 +46,10 @@ bool FileExistsNoCase(const std::string& path);
 // True when a file (not a folder) exists under exactly that name; otherwise
 // an error box with the message, "\n\r", and the file name in brackets, and false.
 bool CheckFileExists(const std::string& path, const std::string& message);
-// As CheckFileExists, and a file of 0 bytes counts as missing too: a tool
-// or a redirection that fails leaves an empty file behind.
+// No file of that name (letter case aside), or one of 0 bytes: what a tool
+// or a redirection that fails leaves behind.
+bool FileMissingOrEmpty(const std::string& path);
+// As CheckFileExists, and a file of 0 bytes counts as missing too.
 bool CheckFileNotEmpty(const std::string& path, const std::string& message);
 
 }  // namespace kivo
