@@ -12,7 +12,8 @@
 //
 // Goal: the program takes at most 1.10 times as long, beyond the fixed
 // latency of its tick (half a second for every stage the run passes). Each
-// side runs twice, interleaved, and its faster run counts.
+// side runs twice (or as often as the first argument asks), interleaved,
+// and its faster run counts.
 //
 // The movies are made once with ffmpeg and kept beside this program.
 #include <QApplication>
@@ -77,7 +78,7 @@ void WriteSrt(const std::string& path) {
     std::string text;
     for (int i = 0; i * 10 + 5 < MovieSeconds; ++i) {
         auto at = [](int s) {
-            char t[16];
+            char t[40];
             std::snprintf(t, sizeof t, "%02d:%02d:%02d,000", s / 3600, s / 60 % 60, s % 60);
             return std::string(t);
         };
@@ -208,11 +209,13 @@ int main(int argc, char** argv) {
                           "TemplateECL.ECL", "Template270.ECL"})
         fs::create_symlink(kivo::test::BinDir() + "/" + f, program + f);
 
-    // Each side twice, interleaved, the faster run counting: the machine is shared.
+    // Each side twice (or as often as the first argument says), interleaved,
+    // the faster run counting: the machine is shared.
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
     int stages = 0, kbps = 0;
     std::vector<double> inStage;
     double programSeconds = 1e9, handSeconds = 1e9;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         for (const std::string& f : {programOut, handOut}) {
             fs::remove_all(f);
             fs::create_directories(f);
