@@ -15,6 +15,7 @@
 #include "support/fixtures.h"
 #include "support/listed_movie.h"
 #include "support/recording_window.h"
+#include "support/run_ticks.h"
 
 #include <gtest/gtest.h>
 
@@ -141,21 +142,10 @@ protected:
         run.stage = stage;
     }
     // Ticks (for at most ~20 s) until the run reaches `stage` or ends.
-    void TickUntil(std::uint8_t stage) {
-        for (int i = 0; i < 2000 && RunActive() && Encoding().stage != stage; ++i) {
-            Timer1Timer();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    void TickToEnd() { TickUntil(0xFF); }
-    // The log texts from the first `from` on (none when it was not logged).
-    Texts LogFrom(const std::string& from) const {
-        auto at = std::find(window().logTexts.begin(), window().logTexts.end(), from);
-        return Texts(at, window().logTexts.end());
-    }
-    bool Logged(const std::string& text) const {
-        return std::find(window().logTexts.begin(), window().logTexts.end(), text) != window().logTexts.end();
-    }
+    void TickUntil(std::uint8_t stage) { test::TickUntil(stage); }
+    void TickToEnd() { test::TickUntil(0xFF); }
+    Texts LogFrom(const std::string& from) const { return test::LogFrom(window(), from); }
+    bool Logged(const std::string& text) const { return test::Logged(window(), text); }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
         for (const auto& b : window().boxes) texts.push_back(b.text);

@@ -13,6 +13,7 @@
 #include "support/fixtures.h"
 #include "support/listed_movie.h"
 #include "support/recording_window.h"
+#include "support/run_ticks.h"
 
 #include <gtest/gtest.h>
 
@@ -72,15 +73,8 @@ protected:
         ASSERT_EQ(Encoding().stage, esSubs);
         window.logTexts.clear();
     }
-    void TickUntil(std::uint8_t stage) {
-        for (int i = 0; i < 3000 && RunActive() && Encoding().stage != stage; ++i) {
-            Timer1Timer();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    bool Logged(const std::string& text) const {
-        return std::find(window.logTexts.begin(), window.logTexts.end(), text) != window.logTexts.end();
-    }
+    void TickUntil(std::uint8_t stage) { test::TickUntil(stage, 3000); }
+    bool Logged(const std::string& text) const { return test::Logged(window, text); }
 
     test::RecordingWindow window;
     test::TempDir root;
