@@ -1,27 +1,39 @@
 #include "framesrv/scan_measures.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace kivo::framesrv {
 
 bool IsCombed(const Plane& luma, int threshold) {
     const int w = luma.width;
     const int h = luma.height;
-    if (w <= 0 || h < 3) return false;
+    if (w <= 0 || h < 5) return false;
     const int half = kCombBlockSize / 2;
     const int cellsX = (w + half - 1) / half;
     const int cellsY = (h + half - 1) / half;
     std::vector<int> cells(static_cast<size_t>(cellsX) * cellsY, 0);
     const int limit = threshold * threshold;
-    for (int y = 1; y < h - 1; ++y) {
+    const auto width = static_cast<size_t>(w);
+    auto combedPixels = [&](int y, std::vector<uint8_t>& combed) {
         const uint8_t* above = luma.row(y - 1);
         const uint8_t* cur = luma.row(y);
         const uint8_t* below = luma.row(y + 1);
-        int* cellRow = cells.data() + static_cast<size_t>(y / half) * cellsX;
-        for (int x = 0; x < w; ++x) {
+        for (size_t x = 0; x < width; ++x) {
             const int c = cur[x];
-            if ((c - above[x]) * (c - below[x]) > limit) ++cellRow[x / half];
+            combed[x] = (c - above[x]) * (c - below[x]) > limit ? 1 : 0;
         }
+    };
+    std::vector<uint8_t> above(width), cur(width), below(width);
+    combedPixels(1, above);
+    combedPixels(2, cur);
+    for (int y = 2; y < h - 2; ++y) {
+        combedPixels(y + 1, below);
+        int* cellRow = cells.data() + static_cast<size_t>(y / half) * cellsX;
+        for (size_t x = 0; x < width; ++x)
+            if (above[x] & cur[x] & below[x]) ++cellRow[x / static_cast<size_t>(half)];
+        std::swap(above, cur);
+        std::swap(cur, below);
     }
     // A block is 2 x 2 cells; stepping one cell makes the blocks overlap by half.
     for (int cy = 0; cy < cellsY; ++cy) {

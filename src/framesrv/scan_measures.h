@@ -28,9 +28,16 @@ inline constexpr int kCombBlockSize = 16;
 inline constexpr int kCombBlockLimit = 80;
 
 // A pixel is combed when it stands out from both vertical neighbours the
-// same way: (p - above) * (p - below) above the threshold squared. A picture
-// is combed when some 16 x 16 block (blocks overlap by half) holds more
-// combed pixels than the limit; one thin line of detail never fills a block.
+// same way: (p - above) * (p - below) above the threshold squared. It counts
+// toward its block only when the pixels right above and below it are combed
+// too: the lines then alternate over five lines at least, as the two fields
+// of different moments do wherever something moved. Film grain, compression
+// noise and the fine detail of a still picture leave single combed pixels
+// all over a grainy or detailed progressive picture, enough to fill blocks
+// (the scan then called such movies interlaced), but rarely three on top of
+// each other. A picture is combed when some 16 x 16 block (blocks overlap by
+// half) holds more counted pixels than the limit; one thin line of detail
+// never fills a block.
 bool IsCombed(const Plane& luma, int threshold = kCombThreshold);
 
 // Mean absolute difference of two planes of one size.

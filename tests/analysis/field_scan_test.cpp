@@ -230,14 +230,25 @@ ScanResult Scan(const std::string& movie, uint32_t frames) {
     return r;
 }
 
+struct VerdictCase {
+    const char* name;
+    std::string movie;
+    uint32_t frames;
+    bool telecined, interlaced, topFieldFirst;
+};
+
+// Scans the case's movie and checks the verdict.
+ScanResult ExpectVerdict(const VerdictCase& c) {
+    const ScanResult r = Scan(c.movie, c.frames);
+    EXPECT_TRUE(r.ok) << c.name;
+    EXPECT_EQ(r.telecined, c.telecined) << c.name;
+    EXPECT_EQ(r.interlaced, c.interlaced) << c.name;
+    EXPECT_EQ(r.topFieldFirst, c.topFieldFirst) << c.name;
+    return r;
+}
+
 TEST(ScanMovie, GivesTheRightVerdictForEachKindOfClip) {
-    struct Case {
-        const char* name;
-        std::string movie;
-        uint32_t frames;
-        bool telecined, interlaced, topFieldFirst;
-    };
-    const Case cases[] = {
+    const VerdictCase cases[] = {
         {"progressive 25p", test::Progressive25Clip(), 150, false, false, true},
         {"interlaced top field first", test::InterlacedClip(true), 150, false, true, true},
         {"interlaced bottom field first", test::InterlacedClip(false), 150, false, true, false},
@@ -245,12 +256,8 @@ TEST(ScanMovie, GivesTheRightVerdictForEachKindOfClip) {
         {"interlaced MPEG-2 program stream", test::InterlacedMpegClip(), 150, false, true, true},
         {"the same with a timestamp jump", test::InterlacedMpegClipWithABreak(), 300, false, true, true},
     };
-    for (const Case& c : cases) {
-        const ScanResult r = Scan(c.movie, c.frames);
-        ASSERT_TRUE(r.ok) << c.name;
-        EXPECT_EQ(r.telecined, c.telecined) << c.name;
-        EXPECT_EQ(r.interlaced, c.interlaced) << c.name;
-        EXPECT_EQ(r.topFieldFirst, c.topFieldFirst) << c.name;
+    for (const VerdictCase& c : cases) {
+        const ScanResult r = ExpectVerdict(c);
         // Progress restarts at 0 in each pass and never reaches 100.
         ASSERT_FALSE(r.progress.empty()) << c.name;
         EXPECT_EQ(r.progress.front(), 0) << c.name;
@@ -258,6 +265,30 @@ TEST(ScanMovie, GivesTheRightVerdictForEachKindOfClip) {
         const bool twoPasses = c.interlaced;
         EXPECT_EQ(std::count(r.progress.begin(), r.progress.end(), 0) >= (twoPasses ? 4 : 2), true) << c.name;
     }
+}
+
+TEST(ScanMovie, GrainAndFineDetailAreNoCombing) {
+    // Grain, fine detail and the codecs' noise make pixels that stand out of
+    // the lines above and below in every picture of such material; counted
+    // as combing, the progressive and telecined movies were judged
+    // interlaced. Combing that moving fields make must still be found in it.
+    const std::vector<std::string> xvidQ4 = {"-c:v", "mpeg4", "-q:v", "4", "-vtag", "XVID"};
+    const VerdictCase cases[] = {
+        {"progressive 25p pan, MPEG-4 at q 4",
+         test::GrainyPanClip("field_grainy_pan25.avi", "25", 720, 576, "null", xvidQ4), 100, false, false, true},
+        {"progressive 25p slow zoom, WMV2",
+         test::SlowZoomClip("field_slow_zoom25.wmv", {"-c:v", "wmv2", "-b:v", "1500k"}), 100, false, false, true},
+        {"telecined 29.97 pan, MPEG-4 with B-frames",
+         test::GrainyPanClip("field_grainy_pan_telecined.avi", "24000/1001", 720, 480, "telecine=pattern=23",
+                             {"-c:v", "mpeg4", "-q:v", "4", "-bf", "2", "-vtag", "XVID"}),
+         120, true, false, true},
+        {"interlaced bottom field first pan, MPEG-2 at a DVD rate",
+         test::GrainyPanClip("field_grainy_pan_bff.mpg", "50", 720, 576, "interlace=scan=bff",
+                             {"-c:v", "mpeg2video", "-b:v", "6000k", "-maxrate", "8000k", "-bufsize", "1835k",
+                              "-flags", "+ildct+ilme", "-top", "0", "-f", "vob"}),
+         100, false, true, false},
+    };
+    for (const VerdictCase& c : cases) ExpectVerdict(c);
 }
 
 TEST(ScanMovie, FailuresLeaveTheFilesOfTheFailingPass) {

@@ -147,6 +147,28 @@ TEST(ScanMeasures, CombingNeedsABlockOfAlternatingLines) {
     EXPECT_FALSE(IsCombed(edge));
 }
 
+TEST(ScanMeasures, GrainIsNoCombingButCombingUnderGrainIs) {
+    // Grain of +-16 around mid grey: many more pixels than a block's limit
+    // stand out of both their vertical neighbours, but three such pixels on
+    // top of each other are rare.
+    Plane grain = FlatPlane(128, 128, 128);
+    uint32_t seed = 12345;
+    for (uint8_t& p : grain.data) {
+        seed = seed * 1664525u + 1013904223u;
+        p = static_cast<uint8_t>(112 + (seed >> 16) % 33);
+    }
+    EXPECT_FALSE(IsCombed(grain));
+
+    // Lines alternating by 40 over a 24 x 24 patch of that grain.
+    Plane combed = grain;
+    for (int y = 40; y < 64; ++y)
+        for (int x = 40; x < 64; ++x) {
+            uint8_t& p = combed.data[static_cast<size_t>(y) * 128 + x];
+            p = static_cast<uint8_t>(y % 2 ? p - 20 : p + 20);
+        }
+    EXPECT_TRUE(IsCombed(combed));
+}
+
 TEST(ScanMeasures, WeightedDifferenceAndFields) {
     Picture a{FlatPlane(8, 4, 10), FlatPlane(4, 2, 10), FlatPlane(4, 2, 10)};
     Picture b{FlatPlane(8, 4, 14), FlatPlane(4, 2, 18), FlatPlane(4, 2, 10)};

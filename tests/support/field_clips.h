@@ -51,4 +51,41 @@ inline std::string TelecinedClip() {
                      "gblur=sigma=1,telecine=pattern=23", "-c:v", "mpeg4", "-q:v", "2", "-g", "30", "-an"});
 }
 
+// A still of fine detail (the edge of a fractal, 1440 x 1152) shown at `rate`
+// pictures a second: film-like material for the pans and zooms below.
+inline std::string DetailedStillGraph(const std::string& rate) {
+    return "mandelbrot=size=1440x1152:rate=" + rate +
+           ":maxiter=400:start_scale=0.02:start_x=-0.743643887037151:start_y=0.131825904205330:inner=period,"
+           "trim=end_frame=1,loop=loop=-1:size=1,settb=1/(" + rate + "),setpts=N";
+}
+
+// That still panned in a `width` x `height` window under film grain; `fields`
+// (an interlace or telecine filter, or "null") makes the movie's frames of
+// the pictures. 4 seconds.
+inline std::string GrainyPanClip(const std::string& name, const std::string& rate, int width, int height,
+                                 const std::string& fields, const std::vector<std::string>& codec) {
+    const std::string w = std::to_string(width);
+    const std::string h = std::to_string(height);
+    std::vector<std::string> args = {"-f", "lavfi", "-i",
+                                     DetailedStillGraph(rate) + ",crop=w=" + w + ":h=" + h + ":x='(iw-" + w +
+                                         ")/2*(1+sin(t/2))':y='(ih-" + h +
+                                         ")/2*(1+cos(t/3))',gblur=sigma=0.8,noise=alls=14:allf=t+u," + fields,
+                                     "-t", "4"};
+    args.insert(args.end(), codec.begin(), codec.end());
+    args.push_back("-an");
+    return MakeClip(name, args);
+}
+
+// A slow zoom into the still at 25 progressive frames a second (100 frames).
+inline std::string SlowZoomClip(const std::string& name, const std::vector<std::string>& codec) {
+    std::vector<std::string> args = {"-f", "lavfi", "-i",
+                                     DetailedStillGraph("25") +
+                                         ",zoompan=z='1+0.004*on':x='iw/2-(iw/zoom/2)':y='ih/2-(ih/zoom/2)':d=1:"
+                                         "s=720x576:fps=25,gblur=sigma=0.6",
+                                     "-t", "4"};
+    args.insert(args.end(), codec.begin(), codec.end());
+    args.push_back("-an");
+    return MakeClip(name, args);
+}
+
 }  // namespace kivo::test
