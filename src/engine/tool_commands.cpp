@@ -61,6 +61,12 @@ bool D2vIndexesMovie(const std::string& projectText, float movieFileSize) {
     return std::fabs(movieFileSize - position) / movieFileSize < 0.04f;
 }
 
+bool D2vNamesMovie(const std::string& projectText, const std::string& videoPath) {
+    // The first line, the number of source files, then one line each.
+    const std::vector<std::string> lines = SplitLines(projectText);
+    return lines.size() >= 3 && lines[1] == "1" && lines[2] == videoPath;
+}
+
 std::string DgIndexArgumentsFor(const aviData& movie, const std::string& outDir) {
     return std::string(" -SD=!") + " -IF=!" + movie.videoPath + "!" + " -OF=!" +
            WorkFileName(outDir, movie.videoPath, "") + "!" + " -FO=0" + " -OM=0" + " -EXIT";
@@ -216,7 +222,7 @@ bool IsValidD2v(const std::string& outDir, int slot) {
         case TextFileRead::ReadFailed: throw std::runtime_error("I/O error reading " + path);
         case TextFileRead::Read: break;
     }
-    return D2vIndexesMovie(text, movie.info.fileSize);
+    return D2vIndexesMovie(text, movie.info.fileSize) && D2vNamesMovie(text, movie.videoPath);
 }
 
 void DgIndexArguments(const std::string& outDir, int slot, std::string& args) {

@@ -32,6 +32,11 @@ public:
 // 4 % of the movie's size. Throws ConversionError when the position field of
 // its last data line is no number.
 bool D2vIndexesMovie(const std::string& projectText, float movieFileSize);
+// The project file lists the movie as its one source file (the path DGIndex
+// was given). A project of another movie of the same name, left in the
+// output folder by an earlier run, indexes that movie and not this one:
+// DVD rips share their file names (VTS_01_1.VOB) and often their sizes.
+bool D2vNamesMovie(const std::string& projectText, const std::string& videoPath);
 
 std::string DgIndexArgumentsFor(const aviData& movie, const std::string& outDir);
 
@@ -88,7 +93,8 @@ std::string MkisofsArgumentsFor(const std::string& outDir);
 
 // ---- The system's routines: the movie in `slot` and the program state ----
 
-// The movie's project file (outDir + name + ".D2V") exists and D2vIndexesMovie.
+// The movie's project file (outDir + name + ".D2V") exists, D2vIndexesMovie
+// and D2vNamesMovie.
 // Throws std::runtime_error ("I/O error reading " + path) when the file opened
 // but could not be read.
 bool IsValidD2v(const std::string& outDir, int slot);

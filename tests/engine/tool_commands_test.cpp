@@ -211,6 +211,26 @@ TEST_F(ToolCommands, ProjectFileTest) {
     };
     for (const auto& c : cases) EXPECT_EQ(D2vIndexesMovie(c.text, m.info.fileSize), c.valid) << c.name;
 
+    // The project must list the movie, and only the movie, as its source.
+    struct Named {
+        const char* name;
+        std::string sources;
+        bool valid;
+    };
+    const Named named[] = {
+        {"the movie", "1\r\n/movies/My Film.mpg\r\n", true},
+        {"another folder's movie of the same name", "1\r\n/rips/My Film.mpg\r\n", false},
+        {"the movie under another letter case", "1\r\n/movies/my film.mpg\r\n", false},
+        {"the movie and another file", "2\r\n/movies/My Film.mpg\r\n/movies/Part 2.mpg\r\n", false},
+        {"no source list", "", false},
+    };
+    for (const Named& c : named)
+        EXPECT_EQ(D2vNamesMovie("DGIndexProjectFile16\r\n" + c.sources + "\r\nStream_Type=1\r\n" + data("990000") +
+                                    "FINISHED\r\n",
+                                m.videoPath),
+                  c.valid)
+            << c.name;
+
     try {
         D2vIndexesMovie(head + "900 5 0 97,0000 0\r\nFINISHED\r\n", m.info.fileSize);
         ADD_FAILURE() << "no conversion error";
@@ -253,10 +273,14 @@ TEST_F(ToolCommands, TheSystemsRoutinesReadTheProgramState) {
     SetProgramFolderForTesting("");
 
     const std::string d2v = out + "My Film.D2V";
+    const std::string head = "DGIndexProjectFile16\r\n1\r\n" + m.videoPath + "\r\n\r\n";
     EXPECT_FALSE(IsValidD2v(out, 3));  // missing
-    test::WriteFile(d2v, "DGIndexProjectFile16\r\n900 5 0 990000 0 0\r\nFINISHED\r\n");
+    test::WriteFile(d2v, head + "900 5 0 990000 0 0\r\nFINISHED\r\n");
     EXPECT_TRUE(IsValidD2v(out, 3));
-    test::WriteFile(d2v, "DGIndexProjectFile16\r\n900 5 0 97,0000 0\r\nFINISHED\r\n");
+    // The index of another movie of the same name and size, from an earlier run.
+    test::WriteFile(d2v, "DGIndexProjectFile16\r\n1\r\n/rips/My Film.mpg\r\n\r\n900 5 0 990000 0 0\r\nFINISHED\r\n");
+    EXPECT_FALSE(IsValidD2v(out, 3));
+    test::WriteFile(d2v, head + "900 5 0 97,0000 0\r\nFINISHED\r\n");
     EXPECT_THROW(IsValidD2v(out, 3), ConversionError);
     std::filesystem::remove(d2v);
     std::filesystem::create_directory(d2v);

@@ -53,14 +53,15 @@ case "$1" in
 esac
 )";
 
-// DGIndex: writes a finished project file that indexes the whole movie
-// (fourth field 990000 of a 1000000-byte movie), after `sleep` seconds.
+// DGIndex: after a second, writes a finished project file of the movie it
+// was given that indexes the whole movie (fourth field 990000 of a
+// 1000000-byte movie).
 const char* const ScriptedIndexer = R"(#!/bin/sh
 dir=$(dirname "$0")
 echo "$*" >> "$dir/dgindex.calls"
 sleep 1
-for a in "$@"; do case "$a" in -OF=!*) of=${a#-OF=!}; of=${of%!} ;; esac; done
-printf 'DGIndexProjectFile16\r\n7 5 0 990000 0 1 2\r\n\r\nFINISHED  100.00%% VIDEO\r\n' > "$of.D2V"
+for a in "$@"; do case "$a" in -IF=!*) if=${a#-IF=!}; if=${if%!} ;; -OF=!*) of=${a#-OF=!}; of=${of%!} ;; esac; done
+printf 'DGIndexProjectFile16\r\n1\r\n%s\r\n\r\n7 5 0 990000 0 1 2\r\n\r\nFINISHED  100.00%% VIDEO\r\n' "$if" > "$of.D2V"
 )";
 
 class VideoStages : public ::testing::Test {
