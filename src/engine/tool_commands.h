@@ -35,7 +35,8 @@ bool D2vIndexesMovie(const std::string& projectText, float movieFileSize);
 // The project file lists the movie as its one source file (the path DGIndex
 // was given). A project of another movie of the same name, left in the
 // output folder by an earlier run, indexes that movie and not this one:
-// DVD rips share their file names (VTS_01_1.VOB) and often their sizes.
+// camera clips and disc rips repeat their file names (MOV001.MPG,
+// VTS_01_1.VOB), and clips of one length their sizes.
 bool D2vNamesMovie(const std::string& projectText, const std::string& videoPath);
 
 std::string DgIndexArgumentsFor(const aviData& movie, const std::string& outDir);
