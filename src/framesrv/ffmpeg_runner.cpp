@@ -183,4 +183,35 @@ GraphMeasurer::Sound FfmpegMeasurer::MeasureSound(const std::vector<ServedInput>
     return s;
 }
 
+FieldOrder FfmpegMeasurer::MeasureFieldOrder(const std::vector<ServedInput>& inputs, const std::string& graph) {
+    std::vector<std::string> args = {"-v", "info", "-nostats"};
+    const std::vector<std::string> in = InputFileArguments(inputs);
+    args.insert(args.end(), in.begin(), in.end());
+    // The first 1200 frames (48 s at 25) are enough to show a telecine
+    // pattern and take about a second to read.
+    args.insert(args.end(), {"-filter_complex", graph + ";[v]idet[measured]", "-map", "[measured]", "-frames:v",
+                             "1200", "-f", "null", "-"});
+    std::string messages;
+    const int rc = RunFfmpeg(args, nullptr, &messages);
+    const size_t at = messages.rfind("Multi frame detection:");
+    if (rc != 0 || at == std::string::npos)
+        throw ScriptError("the field order cannot be measured: " + FfmpegErrorSummary(messages));
+    long long top = 0, bottom = 0;
+    const std::string line = messages.substr(at, messages.find_first_of("\r\n", at) - at);
+    auto count = [&](const std::string& key, long long& value) {
+        const size_t k = line.find(key);
+        if (k == std::string::npos) return false;
+        size_t start = line.find_first_not_of(' ', k + key.size());
+        if (start == std::string::npos) return false;
+        const size_t end = line.find(' ', start);
+        return ParseNumber(line.substr(start, end == std::string::npos ? std::string::npos : end - start), value);
+    };
+    if (!count("TFF:", top) || !count("BFF:", bottom))
+        throw ScriptError("the field order cannot be measured: " + line);
+    // A clear majority only: a few frames of noise decide nothing.
+    if (top > 2 * bottom) return FieldOrder::TopFirst;
+    if (bottom > 2 * top) return FieldOrder::BottomFirst;
+    return FieldOrder::Unknown;
+}
+
 }  // namespace kivo::framesrv

@@ -34,6 +34,7 @@ class FfmpegMeasurer : public GraphMeasurer {
 public:
     long long CountFrames(const std::vector<ServedInput>& inputs, const std::string& graph) override;
     Sound MeasureSound(const std::vector<ServedInput>& inputs, const std::string& graph) override;
+    FieldOrder MeasureFieldOrder(const std::vector<ServedInput>& inputs, const std::string& graph) override;
 };
 
 // The last lines of ffmpeg's messages that say what went wrong.

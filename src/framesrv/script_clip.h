@@ -114,6 +114,7 @@ public:
 
     long long CountFrames(const VideoTrack& video);
     GraphMeasurer::Sound MeasureSound(const AudioTrack& audio);
+    FieldOrder MeasureFieldOrder(const VideoTrack& video);
 
 private:
     std::string scriptPath_;

@@ -158,6 +158,10 @@ GraphMeasurer::Sound Context::MeasureSound(const AudioTrack& audio) {
     return measurer_.MeasureSound(inputs_, AudioChainText(audio, "a"));
 }
 
+FieldOrder Context::MeasureFieldOrder(const VideoTrack& video) {
+    return measurer_.MeasureFieldOrder(inputs_, VideoChainText(video, "v"));
+}
+
 std::string VideoChainText(const VideoTrack& video, const std::string& label, int firstInput) {
     std::string text = "[" + std::to_string(firstInput + video.input) + ":v:0]";
     if (video.filters.empty()) text += "null";

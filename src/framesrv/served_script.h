@@ -85,6 +85,10 @@ public:
     };
     // Peak and length of the graph's [a] output. Throws ScriptError.
     virtual Sound MeasureSound(const std::vector<ServedInput>& inputs, const std::string& graph) = 0;
+    // The field order the pictures of the graph's [v] output show, judged
+    // from their content (the first minute or so); Unknown when they show
+    // none. Throws ScriptError.
+    virtual FieldOrder MeasureFieldOrder(const std::vector<ServedInput>& inputs, const std::string& graph) = 0;
 };
 
 // Reads and serves a script file; the graph's inputs are numbered from

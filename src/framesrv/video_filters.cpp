@@ -208,15 +208,25 @@ Value ConvertFps(Context&, CallArgs& args) {
 }
 
 // Telecide: field matching. Whatever order the script passes, the fields
-// are matched in the movie's own field order, so that a top-field-first
-// telecined movie is matched right; post=0 leaves combed frames as they are.
-Value Telecide(Context&, CallArgs& args) {
+// are matched in the movie's own field order, so that a telecined movie of
+// either order is matched right; post=0 leaves combed frames as they are.
+// Where the frames carry their order (MPEG) the matcher reads it from them;
+// where the stream does not say (an AVI's MPEG-4 frames look progressive,
+// which the matcher would take for top field first), the pictures show it.
+Value Telecide(Context& c, CallArgs& args) {
     Clip clip = args.TakeClip();
     args.Integer("order", 0);
     args.Integer("guide", 0);
     args.Integer("post", 0);
     args.Done();
-    VideoOf(clip, args).filters.push_back("fieldmatch=order=auto");
+    VideoTrack& v = VideoOf(clip, args);
+    std::string order = "auto";
+    if (v.fieldOrder != FieldOrder::TopFirst && v.fieldOrder != FieldOrder::BottomFirst) {
+        const FieldOrder shown = c.MeasureFieldOrder(v);
+        if (shown == FieldOrder::TopFirst) order = "tff";
+        else if (shown == FieldOrder::BottomFirst) order = "bff";
+    }
+    v.filters.push_back("fieldmatch=order=" + order);
     return clip;
 }
 

@@ -28,6 +28,10 @@ public:
         ADD_FAILURE() << "measured";
         return {};
     }
+    FieldOrder MeasureFieldOrder(const std::vector<ServedInput>&, const std::string&) override {
+        ADD_FAILURE() << "measured";
+        return FieldOrder::Unknown;
+    }
 };
 
 TEST(ScriptParser, ReadsEveryLineFormOfTheScripts) {

@@ -92,20 +92,27 @@ TEST_F(VideoScript, FrameRateLinesGiveTheOutputStandardsRate) {
 }
 
 TEST_F(VideoScript, TelecideAndDecimateGiveTheFilmFramesBack) {
-    const std::string movie = test::TelecinedAvi();
-    const std::string script =
-        Write("telecined", {Plugin("decomb521.dll"), Resize(), "avisource(\"" + movie + "\",audio=false)", "WIDTH=720",
-                            "HEIGHT=576", "WIDESCREEN=0", "converttoyuy2()", "Telecide(order=0,guide=1, post=0)",
-                            "Decimate(cycle=5,mode=2,quality=3)", "assumeFPS(25)", "converttoyv12()",
-                            "BicubicResize(WIDTH,HEIGHT)", "converttoyv12()"});
-    const auto out = Render(script, "telecined.mkv");
-    EXPECT_EQ(out.at("nb_read_packets"), "72");
-    EXPECT_EQ(out.at("r_frame_rate"), "25/1");
-    EXPECT_EQ(out.at("height"), "576");
-    // Two frames in five of the movie mix fields of two film frames; none of
-    // the matched frames does.
-    EXPECT_GE(CombedFrames(movie, 90), 25);
-    EXPECT_EQ(CombedFrames(Out("telecined.mkv"), 72), 0);
+    // The scripts always pass order=0; the fields are matched in the movie's
+    // own order, which an AVI's stream does not tell: either must come out
+    // clean.
+    for (const bool topFirst : {true, false}) {
+        SCOPED_TRACE(topFirst ? "top field first" : "bottom field first");
+        const std::string movie = test::TelecinedAvi(topFirst);
+        const std::string name = topFirst ? "telecined_tff" : "telecined_bff";
+        const std::string script = Write(
+            name, {Plugin("decomb521.dll"), Resize(), "avisource(\"" + movie + "\",audio=false)", "WIDTH=720",
+                   "HEIGHT=576", "WIDESCREEN=0", "converttoyuy2()", "Telecide(order=0,guide=1, post=0)",
+                   "Decimate(cycle=5,mode=2,quality=3)", "assumeFPS(25)", "converttoyv12()",
+                   "BicubicResize(WIDTH,HEIGHT)", "converttoyv12()"});
+        const auto out = Render(script, name + ".mkv");
+        EXPECT_EQ(out.at("nb_read_packets"), "72");
+        EXPECT_EQ(out.at("r_frame_rate"), "25/1");
+        EXPECT_EQ(out.at("height"), "576");
+        // Two frames in five of the movie mix fields of two film frames; none
+        // of the matched frames does.
+        EXPECT_GE(CombedFrames(movie, 90), 25);
+        EXPECT_EQ(CombedFrames(Out(name + ".mkv"), 72), 0);
+    }
 }
 
 TEST_F(VideoScript, ConvertFpsBlendsNeighbouringFrames) {

@@ -25,11 +25,13 @@ inline std::string PalAvi() { return AviClip("script_pal25.avi", "720x576", "25"
 inline std::string FilmAvi() { return AviClip("script_film.avi", "720x576", "24000/1001", 3); }
 // 29.97 frames per second, 720 x 480, 3 s: 90 frames.
 inline std::string NtscAvi() { return AviClip("script_ntsc.avi", "720x480", "30000/1001", 3); }
-// 23.976 telecined to 29.97 with the 3:2 pattern, top field first, 720 x 480: 90 frames.
-inline std::string TelecinedAvi() {
-    return MakeClip("script_telecined.avi",
+// 23.976 telecined to 29.97 with the 3:2 pattern, 720 x 480: 90 frames. The
+// AVI's stream does not say which field comes first.
+inline std::string TelecinedAvi(bool topFirst = true) {
+    return MakeClip(topFirst ? "script_telecined.avi" : "script_telecined_bff.avi",
                     {"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=24000/1001:duration=3", "-vf",
-                     "gblur=sigma=1,telecine=pattern=23", "-c:v", "mpeg4", "-q:v", "3", "-g", "30", "-an"});
+                     std::string("gblur=sigma=1,telecine=pattern=23:first_field=") + (topFirst ? "top" : "bottom"),
+                     "-c:v", "mpeg4", "-q:v", "3", "-g", "30", "-an"});
 }
 // 25 interlaced frames per second from 50p, top field first, 720 x 576: 75 frames.
 inline std::string InterlacedAvi() {
