@@ -60,7 +60,8 @@ private:
 struct ServedScript {
     std::string path;
     std::vector<ServedInput> inputs;
-    // The filter graph; its outputs are labelled [v] and [a].
+    // The filter graph; its outputs are labelled [v] and [a], the sound's
+    // chain last.
     std::string graph;
     std::optional<VideoFormat> video;
     std::optional<AudioFormat> audio;

@@ -72,6 +72,34 @@ TEST_F(Front, EncodesTheAudioScriptAsTheAudioStageAsks) {
     EXPECT_EQ(a.at("sample_rate"), "48000");
 }
 
+TEST_F(Front, AMonoScriptFillsBothSidesOfTheStereoOutputAtItsLevel) {
+    // A mono movie normalised for MP2 output: both sides of the stereo
+    // stream carry the mono sound at the level normalize gave it, as the
+    // encoders' "-ac 2" always did, not 3 dB below it.
+    aviData& m = List(test::MakeClip("mono_tone.wav", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2",
+                                                       "-af", "volume=-12dB", "-ac", "1", "-c:a", "pcm_s16le"}),
+                      "Mono  Film.wav");
+    m.info.channels = 1;
+    Options().audioMode = 0;  // MP2
+    Options().audioBitrate = "192";
+    const std::string script = out + "Mono  Film_AUDIO.AVS";
+    std::vector<std::string> lines = test::ScriptHeader(false);
+    lines.insert(lines.end(), {"loadplugin(\"" + ProgramFolder() + "avisynth plugins/nicaudio.dll\")",
+                               "wavsource(\"" + m.videoPath + "\")", "ssrc(48000)", "normalize(0.9)"});
+    test::WriteFile(script, test::ScriptText(lines));
+    std::string args;
+    FfmpegArguments(out, kSlot, 2, args);
+    ASSERT_TRUE(Run("ffmpeg", args));
+    const test::Sound s = test::DecodeSound(out + "Mono  Film.MP2", out + "decoded.wav");
+    ASSERT_EQ(s.samples.size(), 2u);
+    for (size_t ch = 0; ch < 2; ++ch) {
+        double peak = 0;
+        for (float v : s.samples[ch]) peak = std::max(peak, static_cast<double>(std::fabs(v)));
+        EXPECT_NEAR(peak, 0.9, 0.03) << "channel " << ch;
+    }
+    EXPECT_NEAR(s.Rms(0, 0.5, 1.5), s.Rms(1, 0.5, 1.5), 0.001);
+}
+
 TEST_F(Front, PassesAnyOtherCallToTheRealFfmpeg) {
     ASSERT_TRUE(Run("ffmpeg", " -version"));
     EXPECT_NE(Console(40).find("ffmpeg version"), std::string::npos) << Console(40);

@@ -10,6 +10,29 @@ bool IsScriptInput(const std::string& path) {
     return path.size() > 4 && SameTextNoCase(path.substr(path.size() - 4), ".avs");
 }
 
+namespace {
+
+bool AsksForStereo(const std::vector<std::string>& args) {
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "-ac" && args[i + 1] == "2") return true;
+    return false;
+}
+
+// ffmpeg spreads one channel over two at 3 dB below its level; the
+// encoders the audio stage was written for copied it to both sides, so a
+// mono movie's sound, normalised or not, keeps its level on the disc.
+void CopyMonoToBothSides(framesrv::ServedScript& s) {
+    const std::string label = "[a]";
+    if (!s.audio || s.audio->channels != 1 || s.graph.size() < label.size() ||
+        s.graph.compare(s.graph.size() - label.size(), label.size(), label) != 0)
+        return;
+    s.graph.insert(s.graph.size() - label.size(), ",pan=stereo|c0=c0|c1=c0");
+    s.audio->channels = 2;
+    s.audio->layout = "stereo";
+}
+
+}  // namespace
+
 std::vector<std::string> FrontArguments(
     const std::vector<std::string>& args,
     const std::function<framesrv::ServedScript(const std::string& path, int firstInput)>& serve,
@@ -27,6 +50,7 @@ std::vector<std::string> FrontArguments(
             }
             if (!served.empty()) throw framesrv::ScriptError("only one script can be an input");
             served.push_back(serve(args[i + 1], inputs));
+            if (AsksForStereo(args)) CopyMonoToBothSides(served.back());
             const framesrv::ServedScript& s = served.back();
             const std::vector<std::string> in = s.InputArguments();
             out.insert(out.end(), in.begin(), in.end());

@@ -3,7 +3,8 @@
 // ffmpeg unchanged, except that an input ending in ".avs" (any letter case)
 // is the frame server's: the script's sources become the inputs and its
 // lines one filter graph, whose outputs are mapped to the first output file
-// unless the call maps streams itself.
+// unless the call maps streams itself. A mono script asked for two channels
+// ("-ac 2") gives both the mono sound at its full level.
 #include <functional>
 #include <string>
 #include <vector>
