@@ -99,7 +99,8 @@ public:
 
     const std::string& ScriptPath() const { return scriptPath_; }
     // A file named in the script: a relative name is taken from the
-    // script's folder.
+    // script's folder, and a name that does not exist under its own letter
+    // case is the file that exists under another.
     std::string Resolve(const std::string& path) const;
     // Adds an input to the graph; its index.
     int AddInput(ServedInput input);

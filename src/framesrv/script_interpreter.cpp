@@ -3,6 +3,7 @@
 #include "framesrv/plugin_files.h"
 #include "framesrv/script_clip.h"
 #include "framesrv/served_script.h"
+#include "platform/paths.h"
 #include "platform/text_case.h"
 #include "platform/text_files.h"
 
@@ -114,9 +115,13 @@ void CallArgs::Done() {
 }
 
 std::string Context::Resolve(const std::string& path) const {
-    if (path.empty() || path[0] == '/') return path;
+    if (path.empty()) return path;
     const size_t slash = scriptPath_.rfind('/');
-    return slash == std::string::npos ? path : scriptPath_.substr(0, slash + 1) + path;
+    const std::string full =
+        path[0] == '/' || slash == std::string::npos ? path : scriptPath_.substr(0, slash + 1) + path;
+    // The scripts name their files as a Windows file system finds them,
+    // without regard to letter case ("N.SRT" for the cleaned "N.srt").
+    return ResolveNoCase(full);
 }
 
 SourceInfo ProbeSourceFile(Context& context, const std::string& function, std::string& path) {

@@ -3,6 +3,7 @@
 #include "framesrv/burnt_subtitles.h"
 #include "framesrv/d2v_project.h"
 #include "framesrv/script_clip.h"
+#include "platform/paths.h"
 #include "platform/text_case.h"
 #include "platform/text_files.h"
 
@@ -412,7 +413,7 @@ Value TextSub(Context& c, CallArgs& args) {
     VideoTrack& v = VideoOf(clip, args);
     std::string srt, style;
     if (!ReadTextFile(path, srt)) throw LineError(args.Function() + ": cannot open \"" + path + "\"");
-    const bool haveStyle = ReadTextFile(path + ".style", style);
+    const bool haveStyle = ReadTextFile(ResolveNoCase(path + ".style"), style);
     const int styleCharset = haveStyle ? StyleCharset(style) : -1;
     const int chosen = charset >= 0 ? static_cast<int>(charset) : styleCharset;
     const std::string utf8 = SubtitleTextToUtf8(srt, chosen < 0 ? 0 : chosen);

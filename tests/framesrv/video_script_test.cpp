@@ -248,7 +248,9 @@ TEST_F(VideoScript, BurntInSubtitlesShowWhileTheyAreDue) {
     const std::vector<std::string> base = {"avisource(\"" + movie + "\",audio=false)", "converttoyv12()"};
     std::vector<std::string> subs = {Plugin("vsfilter.dll")};
     subs.insert(subs.end(), base.begin(), base.end());
-    subs.push_back("textsub(\"" + dir.file("pal.srt") + "\")");
+    // The script names the cleaned subtitles "N.SRT"; their writer spells
+    // them "N.srt", which a Windows file system takes for the same name.
+    subs.push_back("textsub(\"" + dir.file("pal.SRT") + "\")");
     Render(Write("plain", base), "plain.mkv");
     const auto out = Render(Write("pal", subs), "subs.mkv");
     EXPECT_EQ(out.at("nb_read_packets"), "75");
