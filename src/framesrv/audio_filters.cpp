@@ -144,14 +144,14 @@ Value TimeStretch(Context&, CallArgs& args) {
 }
 
 // normalize(volume=1.0): the whole sound amplified (or attenuated) so that
-// its largest sample reaches the volume; the peak comes from running the
-// chain so far once.
+// its largest sample reaches the volume (0: silence); the peak comes from
+// running the chain so far once.
 Value Normalize(Context& c, CallArgs& args) {
     Clip clip = args.TakeClip();
     const double volume = args.Number("volume", 1.0);
     args.Bool("show", false);
     args.Done();
-    if (volume <= 0) throw LineError(args.Function() + ": the volume must be above 0");
+    if (volume < 0) throw LineError(args.Function() + ": the volume cannot be negative");
     AudioTrack& a = AudioOf(clip, args);
     const GraphMeasurer::Sound sound = c.MeasureSound(a);
     if (sound.peak > 0) a.filters.push_back("volume=volume=" + OptionNumber(volume / sound.peak));

@@ -185,7 +185,9 @@ TEST_F(AudioScript, TimestretchSpeedsUpAndKeepsThePitch) {
 TEST_F(AudioScript, NormalizeBringsThePeakToTheLevel) {
     const std::string source =
         "wavsource(\"" + test::StereoToneClip("tone_quiet.wav", 48000, -12, {"-c:a", "pcm_s16le"}) + "\")";
-    for (const auto& [line, peak] : {std::pair{"normalize(1)", 1.0}, std::pair{"normalize(0.95)", 0.95}}) {
+    // The gain box allows 0 %: silence, as the script language gives it.
+    for (const auto& [line, peak] :
+         {std::pair{"normalize(1)", 1.0}, std::pair{"normalize(0.95)", 0.95}, std::pair{"normalize(0)", 0.0}}) {
         SCOPED_TRACE(line);
         const test::Sound s = Render(Write("normalized", {kNicAudio, source, "ssrc(48000)", line}), "normalized");
         EXPECT_NEAR(s.Peak(), peak, 0.005);
