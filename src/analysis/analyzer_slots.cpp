@@ -238,7 +238,11 @@ void btnChgOrderClick(int row) {
     ShowFieldStatus(m);
 }
 
-bool StopAnalyzers(int timeoutMs) {
+namespace {
+
+// Sets every running analysis' abort and waits up to `timeoutMs` for the
+// threads to end; `join` joins those that did. True when all ended.
+bool AbortAndWait(int timeoutMs, bool join) {
     for (int s = 1; s <= AnalyzerSlotCount; ++s)
         if (slots[s].threadHandle.joinable()) slots[s].params.abort = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -249,12 +253,24 @@ bool StopAnalyzers(int timeoutMs) {
         std::unique_lock<std::mutex> lock(endedLock);
         if (endedSignal.wait_until(lock, deadline, [&] { return slot.threadEnded.load(); })) {
             lock.unlock();
-            slot.threadHandle.join();
+            if (join) slot.threadHandle.join();
         } else {
             allEnded = false;
         }
     }
     return allEnded;
+}
+
+}  // namespace
+
+bool StopAnalyzers(int timeoutMs) { return AbortAndWait(timeoutMs, true); }
+
+bool FinishAnalyzers(int timeoutMs) {
+    AbortAndWait(timeoutMs, false);
+    // Each ended thread's last message frees its slot, counts it off and,
+    // after the last one, gives the field-status buttons back.
+    DrainAnalyzerMessages();
+    return RunningAnalyzers == 0;
 }
 
 }  // namespace kivo

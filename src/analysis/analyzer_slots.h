@@ -63,6 +63,10 @@ void btnChgOrderClick(int row);
 // At exit: sets every running analysis' abort and waits up to `timeoutMs`
 // for the threads to end, joining those that did. True when none is left.
 bool StopAnalyzers(int timeoutMs);
+// Before the movie list is replaced: every running analysis is told to stop,
+// and once each has ended (or `timeoutMs` has passed) its end is handled as
+// any end is, without a verdict. True when none is left running.
+bool FinishAnalyzers(int timeoutMs);
 
 // The failure text of a movie whose analysis failed.
 std::string AnalysisFailureText(const std::string& movieFileName);

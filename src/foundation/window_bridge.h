@@ -12,6 +12,7 @@
 //
 // The bodies here are the headless window's: they show nothing and answer
 // every question the way that lets a run go on.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,9 @@ public:
     // Every running analysis of the movie slot is told to stop; nothing waits
     // for them.
     virtual void AbortFieldAnalysis(int movieSlot) { (void)movieSlot; }
+    // Before the list is replaced as a whole: every running analysis is told
+    // to stop, and waited for.
+    virtual void StopFieldAnalyses() {}
 
     // The movie added at `position`: its menu item shows, captioned with the
     // file name of videoPath without its extension.
@@ -191,8 +195,40 @@ std::string FileFilter(const std::string& description, const std::vector<std::st
 // The entry that shows every file.
 inline constexpr const char* AllFilesFilter = "All files (*)";
 
+
+// The width in pixels of each of the movie grid's nine columns as the window
+// is designed; the grid may widen a column whose header or values need more.
+inline constexpr std::array<int, 9> DesignedColumnWidths = {16, 237, 34, 29, 29, 29, 40, 46, 52};
+
+// The main window's place on the screen (its frame's left and top edges)
+// and the widths of the movie grid's columns, in screen pixels.
+struct WindowPlacement {
+    int left = 10;
+    int top = 10;
+    std::array<int, 9> columnWidths = DesignedColumnWidths;
+};
+
+// What the settings file keeps of the window itself, and what a settings
+// load tells it.
+class SettingsViews {
+public:
+    virtual ~SettingsViews() = default;
+
+    // Where the window is now and how wide the grid's columns are.
+    virtual WindowPlacement MainWindowPlacement() { return {}; }
+    // Moves the window to the place, kept whole on the screen
+    // (ClampWindowPosition, jobs/settings_file.h), and sets the column widths.
+    virtual void PlaceMainWindow(const WindowPlacement& place) { (void)place; }
+    // The options, the settings records and the subtitle font were replaced
+    // as a whole: every option control shows them again, with what depends
+    // on them (the pass range, the advanced group, the path fields, the font
+    // label).
+    virtual void SettingsChanged() {}
+};
+
 // The whole window: what the core installs and reaches through Window().
-class WindowBridge : public UserQuestions, public ChangeNotices, public ConsoleServices, public ListFollowers {};
+class WindowBridge : public UserQuestions, public ChangeNotices, public ConsoleServices, public ListFollowers,
+                     public SettingsViews {};
 
 // The window the core talks to. Until one is installed, a silent window
 // that answers every box with its first button.

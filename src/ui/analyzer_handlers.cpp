@@ -10,8 +10,8 @@
 namespace kivo {
 
 namespace {
-// How long the exit waits for analyses to see their abort flag; a frame
-// request in progress is short, so this is rarely reached.
+// How long the exit and a batch load wait for analyses to see their abort
+// flag; a frame request in progress is short, so this is rarely reached.
 constexpr int ExitWaitMs = 10000;
 }  // namespace
 
@@ -51,6 +51,7 @@ void TForm1::AbortFieldAnalysis(int movieSlot) {
     for (int s = 1; s <= AnalyzerSlotCount; ++s)
         if (AnalyzerSlot(s).params.movieSlot == movieSlot) AnalyzerSlot(s).params.abort = true;
 }
+void TForm1::StopFieldAnalyses() { FinishAnalyzers(ExitWaitMs); }
 
 void TForm1::btnRescanClick() { kivo::btnRescanClick(); }
 void TForm1::btnReloadClick() { kivo::btnReloadClick(); }

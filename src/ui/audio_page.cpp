@@ -1,4 +1,6 @@
 // The main window's "Audio Config" page: audio mode, auto gain and bitrate.
+#include "jobs/option_rules.h"
+#include "jobs/planner.h"
 #include "jobs/settings_records.h"
 #include "ui/control_helpers.h"
 #include "ui/main_window.h"
@@ -59,6 +61,22 @@ void TForm1::ConnectAudioPage() {
     // The bitrate changes the plan.
     OnPicked(c.EditAudioBitrate, &TForm1::updateTimeBitrate);
     OnLeft(c.editAudioGain, &TForm1::editAudioGainExit);
+}
+
+void TForm1::RadioAudioModeClick() {
+    const AudioPageControls& c = audio;
+    // Auto gain is an MP2 option.
+    c.chkAutoGain->setEnabled(c.RadioAudioModeItems->checkedId() == 0);
+    c.editAudioGain->setEnabled(c.chkAutoGain->isChecked() && c.chkAutoGain->isEnabled());
+    // The plan depends on the audio mode.
+    updateTimeBitrate();
+}
+
+void TForm1::chkAutoGainClick() { audio.editAudioGain->setEnabled(audio.chkAutoGain->isChecked()); }
+
+void TForm1::editAudioGainExit() {
+    const QString text = ToQ(GainText(FromQ(audio.editAudioGain->text())));
+    if (text != audio.editAudioGain->text()) audio.editAudioGain->setText(text);
 }
 
 }  // namespace kivo

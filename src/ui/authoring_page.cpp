@@ -1,6 +1,9 @@
 // The main window's "DVD Authoring" page: chapters, language tags, join
 // mode, the ISO image and the menu.
+#include "jobs/menu_record.h"
 #include "jobs/settings_records.h"
+#include "menu/editor/menu_editor_window.h"
+#include "menu/menu_layout.h"
 #include "ui/control_helpers.h"
 #include "ui/main_window.h"
 #include "ui/masked_edit.h"
@@ -76,6 +79,19 @@ void TForm1::ConnectAuthoringPage() {
 
     OnToggled(c.chkDvdJoin, &TForm1::chkDvdJoinClick);
     OnClicked(c.btnEditMenu, &TForm1::btnEditMenuClick);
+}
+
+void TForm1::chkDvdJoinClick() {
+    // The fade is a way of joining; its own tick stays as it is.
+    authoring.chkDvdFade->setEnabled(authoring.chkDvdJoin->isChecked());
+    // A joined disc has one title, so only its first menu item stays.
+    SetJoinVisibility(MenuLayout(), Options().joinMode);
+}
+
+void TForm1::btnEditMenuClick() {
+    if (!Options().useMenu) return;
+    SetJoinVisibility(MenuLayout(), Options().joinMode);
+    EditMenu(MenuLayout());
 }
 
 }  // namespace kivo

@@ -1,5 +1,7 @@
 // The main window's "General Config" page: output folder and format, the
 // encoding scope, the batch list and path buttons, and the run's switches.
+#include "jobs/option_rules.h"
+#include "jobs/settings_file.h"
 #include "jobs/settings_records.h"
 #include "platform/file_names.h"
 #include "ui/control_helpers.h"
@@ -108,5 +110,17 @@ void TForm1::btnAdvCfgClick() {
     general.EditOutput1->setText(ToQ(PathSettings().outputFolder));
     video.EditVideo->setText(ToQ(ExtractFileName(PathSettings().videoEncoderExe)));
 }
+
+void TForm1::ComboFormatChange() {
+    kivo::ComboFormatChange();
+    SetResolutionTexts(VideoSettings().palOutput);
+    ShowWideOutput();
+}
+
+void TForm1::ChkMonitorClick() { VideoSettings().monitor = Options().avisynthMonitor; }
+
+// The batch buttons, served by the core.
+void TForm1::BtnSaveClick() { kivo::BtnSaveClick(); }
+void TForm1::BtnLoadClick() { kivo::BtnLoadClick(); }
 
 }  // namespace kivo

@@ -20,7 +20,9 @@
 #include "engine/run_tick.h"
 #include "jobs/movie_list.h"
 #include "jobs/planner.h"
+#include "jobs/settings_file.h"
 #include "jobs/settings_records.h"
+#include "platform/file_names.h"
 #include "ui/console_window.h"
 #include "ui/control_helpers.h"
 #include "ui/masked_edit.h"
@@ -93,15 +95,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     ShowRunOptions();
     general.EditOutput1->setText(ToQ(PathSettings().outputFolder));
     // The advanced group and the field overrides appear with advanced options.
-    const bool advanced = video.chkAdvanced->isChecked();
     // Their room stays when they are hidden, so nothing moves when they appear.
     for (QWidget* w : std::initializer_list<QWidget*>{video.GroupBoxVideoAdvanced, movieGrid.btnChgIVTC,
                                                       movieGrid.btnChgInterlaced, movieGrid.btnChgOrder}) {
         QSizePolicy policy = w->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         w->setSizePolicy(policy);
-        w->setVisible(advanced);
     }
+    ShowAdvancedOptions();
 
     ConsoleWindow = new TConsoleWindow(this);
 
@@ -388,5 +389,36 @@ void TForm1::EnableRunTimer(bool on) {
 
 // The run's tick, served by the core.
 void TForm1::Timer1Timer() { kivo::Timer1Timer(); }
+
+// The running tool's window: shown when it was minimised, minimised when shown.
+void TForm1::btnWindowClick() {
+    if (!RunActive()) return;
+    if (TExecute* runner = ProcessRunner()) runner->SetMinimized(!runner->Minimized());
+}
+
+WindowPlacement TForm1::MainWindowPlacement() {
+    WindowPlacement place;
+    place.left = x();
+    place.top = y();
+    for (int c = 0; c < GridColumns; ++c)
+        place.columnWidths[static_cast<std::size_t>(c)] = movieGrid.StringGrid1->columnWidth(c);
+    return place;
+}
+
+void TForm1::PlaceMainWindow(const WindowPlacement& place) {
+    const QRect frame = frameGeometry();
+    const QSize screenSize = screen() ? screen()->geometry().size() : frame.size();
+    move(ClampWindowPosition(place.left, frame.width(), screenSize.width()),
+         ClampWindowPosition(place.top, frame.height(), screenSize.height()));
+    for (int c = 0; c < GridColumns; ++c)
+        movieGrid.StringGrid1->setColumnWidth(c, place.columnWidths[static_cast<std::size_t>(c)]);
+}
+
+void TForm1::SettingsChanged() {
+    ShowRunOptions();
+    general.EditOutput1->setText(ToQ(PathSettings().outputFolder));
+    video.EditVideo->setText(ToQ(ExtractFileName(PathSettings().videoEncoderExe)));
+    ShowAdvancedOptions();
+}
 
 }  // namespace kivo

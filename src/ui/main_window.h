@@ -24,6 +24,7 @@
 #include "ui/main_window_controls.h"
 
 class QAbstractButton;
+class QCloseEvent;
 class QProgressBar;
 class QTabWidget;
 class QTimer;
@@ -34,6 +35,7 @@ namespace kivo {
 struct RunOptions;
 class TConsoleWindow;
 class TExecute;
+class TInstanceGuard;
 
 class TForm1 : public QWidget, public WindowBridge {
     Q_OBJECT
@@ -93,10 +95,29 @@ public:
     void StartFieldAnalyses(int first, int last, bool useDatabase) override;
     void ShowFieldStatus(int movieSlot) override;
     void AbortFieldAnalysis(int movieSlot) override;
+    void StopFieldAnalyses() override;
     void ShowMenuItem(int position, const std::string& videoPath) override;
     void CloseUpMenuItems(int position, int count) override;
     void SwapMenuCaptions(int a, int b) override;
     void ResetMenuLayout(bool isPal) override;
+    // WindowBridge: what the settings file keeps of the window and tells it.
+    WindowPlacement MainWindowPlacement() override;
+    void PlaceMainWindow(const WindowPlacement& place) override;
+    void SettingsChanged() override;
+
+    // startup.cpp: the start-up sequence, run once when the window is first
+    // shown; false when it asks the program to end (a failed check), which
+    // takes effect once it has returned: the program then ends without the
+    // exit sequence.
+    bool FormShow();
+    // A second start of the program: the notice, then the first instance
+    // (the holder of `guard`) is asked to come to the front.
+    void adpInstanceControl1MaxInstancesReached(const TInstanceGuard& guard);
+    // The window shown in front of the others, restored when minimised.
+    void BringToFront();
+    // The exit sequence, run whenever the window is asked to close; `close`
+    // says whether it closes (and the program ends) or stays open.
+    void FormClose(bool& close);
 
     // The areas' controls.
     MovieGridControls movieGrid;
@@ -131,29 +152,29 @@ public Q_SLOTS:
     // to the part of the system it serves; the empty ones are filled in there.
 
     // general_page.cpp
-    virtual void ComboFormatChange() {}
+    virtual void ComboFormatChange();
     virtual void chkScopeAuthorClick() {}
-    virtual void BtnSaveClick() {}
-    virtual void BtnLoadClick() {}
+    virtual void BtnSaveClick();
+    virtual void BtnLoadClick();
     virtual void btnAdvCfgClick();
-    virtual void ChkMonitorClick() {}
+    virtual void ChkMonitorClick();
 
     // video_page.cpp (Rescan and Reload: analyzer_handlers.cpp)
-    virtual void EditEncoderChange() {}
-    virtual void EditVresChange() {}
-    virtual void ComboVbrPassesChange() {}
-    virtual void RadioResizeClick() {}
-    virtual void chkAnamorphicClick() {}
-    virtual void ChkNRClick() {}
-    virtual void chkAdvancedClick() {}
-    virtual void chkForceClick() {}
+    virtual void EditEncoderChange();
+    virtual void EditVresChange();
+    virtual void ComboVbrPassesChange();
+    virtual void RadioResizeClick();
+    virtual void chkAnamorphicClick();
+    virtual void ChkNRClick();
+    virtual void chkAdvancedClick();
+    virtual void chkForceClick();
     virtual void btnRescanClick();
     virtual void btnReloadClick();
 
     // audio_page.cpp
-    virtual void RadioAudioModeClick() {}
-    virtual void chkAutoGainClick() {}
-    virtual void editAudioGainExit() {}
+    virtual void RadioAudioModeClick();
+    virtual void chkAutoGainClick();
+    virtual void editAudioGainExit();
 
     // subtitles_page.cpp
     virtual void RadioSubsTypeClick();
@@ -161,8 +182,8 @@ public Q_SLOTS:
     virtual void btnFontClick();
 
     // authoring_page.cpp
-    virtual void chkDvdJoinClick() {}
-    virtual void btnEditMenuClick() {}
+    virtual void chkDvdJoinClick();
+    virtual void btnEditMenuClick();
 
     // movie_grid.cpp (the field-status overrides: analyzer_handlers.cpp)
     virtual void btnAddClick();
@@ -192,9 +213,9 @@ public Q_SLOTS:
 
     // encode_button.cpp: the start and cancel of a run.
     virtual void btnEncodeClick();
-    // main_window.cpp: the rest of the run row and the run's tick.
-    virtual void btnWindowClick() {}
-    virtual void btnHelpClick() {}
+    // main_window.cpp: the rest of the run row and the run's tick (the about box: startup.cpp).
+    virtual void btnWindowClick();
+    virtual void btnHelpClick();
     virtual void Timer1Timer();
 
 private:
@@ -219,6 +240,10 @@ private:
     void ShowAuthoringOptions(const RunOptions& o);
     void ShowPlanOptions(const RunOptions& o);
     void SetResolutionTexts(bool pal);
+    // "16:9 output" as the resolution rule left it.
+    void ShowWideOutput();
+    // The advanced group and the field-status buttons with "Enable Advanced Options".
+    void ShowAdvancedOptions();
 
     // Each area's connections: its options first, then its handlers, so a
     // handler sees the option its control just set.
@@ -258,6 +283,7 @@ private:
 
     void GridContextMenu(const QPoint& pos);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void GridCurrentCellChanged(int row, int column, int previousRow, int previousColumn);
     void GridSelectionChanged();
 
@@ -270,6 +296,8 @@ private:
     // The grid row whose properties are the grid's hint; 0 when none.
     int HoverRow = 0;
     const TExecute* madeRunner_ = nullptr;
+    // The start-up sequence ran to its end; until then a close has no exit steps.
+    bool startedUp_ = false;
 };
 
 }  // namespace kivo

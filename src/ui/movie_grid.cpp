@@ -30,7 +30,7 @@ namespace {
 
 const QColor MoneyGreen(0xC0, 0xDC, 0xC0);  // clMoneyGreen
 
-constexpr std::array<int, GridColumns> GridColumnWidths = {16, 237, 34, 29, 29, 29, 40, 46, 52};
+static_assert(DesignedColumnWidths.size() == GridColumns);
 // The widest text each column shows (the file name column is cut as it must).
 constexpr std::array<const char*, GridColumns> GridWidestValues = {
     "10", nullptr, "MPG2", "100%", "720", "576", "2.35:1", "23.976", "00:00:00"};
@@ -66,7 +66,7 @@ void TForm1::BuildGridArea(QWidget* area, QVBoxLayout* layout) {
     const QFontMetrics cellText(grid->font());
     for (int c = 0; c < GridColumns; ++c) {
         const int widest = GridWidestValues[c] ? cellText.horizontalAdvance(GridWidestValues[c]) + 8 : 0;
-        grid->setColumnWidth(c, std::max({GridColumnWidths[c], header->sectionSizeHint(c), widest}));
+        grid->setColumnWidth(c, std::max({DesignedColumnWidths[c], header->sectionSizeHint(c), widest}));
     }
     for (int r = 0; r < GridMovieRows; ++r)
         for (int c = 0; c < GridColumns; ++c)

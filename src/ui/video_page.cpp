@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QSpinBox>
 
+#include "jobs/option_rules.h"
 #include "jobs/settings_records.h"
 #include "ui/control_helpers.h"
 #include "ui/main_window.h"
@@ -84,6 +85,9 @@ void TForm1::ShowVideoOptions(const RunOptions& o) {
     const VideoPageControls& c = video;
     c.EditEncoder->setCurrentIndex(o.videoEncoder);
     c.EditVres->setCurrentIndex(o.resolution);
+    // The encoder's range first, or the field would pull the value into the old one.
+    const PassRange range = PassesRange(o.videoEncoder);
+    c.ComboVbrPasses->setRange(range.low, range.high);
     c.ComboVbrPasses->setValue(o.passes);
     SelectRadio(c.RadioResizeItems, o.resizeMethod);
     c.chkAnamorphic->setChecked(o.wideOutput);
@@ -117,6 +121,50 @@ void TForm1::ConnectVideoPage() {
     connect(c.ComboVbrPasses, &QSpinBox::valueChanged, this, [this] { ComboVbrPassesChange(); });
     OnClicked(c.btnRescan, &TForm1::btnRescanClick);
     OnClicked(c.btnReload, &TForm1::btnReloadClick);
+}
+
+void TForm1::ShowWideOutput() {
+    video.chkAnamorphic->setChecked(Options().wideOutput);
+    video.chkAnamorphic->setEnabled(VideoSettings().outWidth != 352);
+}
+
+void TForm1::ShowAdvancedOptions() {
+    const bool advanced = video.chkAdvanced->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{video.GroupBoxVideoAdvanced, movieGrid.btnChgIVTC,
+                                                      movieGrid.btnChgInterlaced, movieGrid.btnChgOrder})
+        w->setVisible(advanced);
+}
+
+void TForm1::EditEncoderChange() {
+    kivo::ApplyEncoderChoice();
+    const PassRange range = PassesRange(VideoSettings().encoder);
+    video.ComboVbrPasses->setRange(range.low, range.high);
+    video.ComboVbrPasses->setValue(Options().passes);
+    Window().ShowMessage(MsgType::Warning, "Video encoder type was changed!\r\nPlease confirm the selected encoder program.",
+                         MsgButtons::Ok);
+    // So that the new encoder's program can be set.
+    btnAdvCfgClick();
+}
+
+void TForm1::EditVresChange() {
+    kivo::EditVresChange();
+    ShowWideOutput();
+}
+
+void TForm1::ComboVbrPassesChange() { VideoSettings().passes = Options().passes; }
+
+void TForm1::RadioResizeClick() { VideoSettings().resizeMethod = Options().resizeMethod == 1 ? 1 : 0; }
+
+void TForm1::chkAnamorphicClick() { VideoSettings().wideOutput = Options().wideOutput; }
+
+void TForm1::ChkNRClick() { VideoSettings().noiseReduction = Options().noiseReduction; }
+
+void TForm1::chkForceClick() { VideoSettings().forceWide = Options().forceWide; }
+
+void TForm1::chkAdvancedClick() {
+    ShowAdvancedOptions();
+    // Without advanced options every added movie is scanned.
+    if (!video.chkAdvanced->isChecked()) video.chkAutoField->setChecked(true);
 }
 
 }  // namespace kivo

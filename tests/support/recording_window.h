@@ -131,12 +131,18 @@ public:
     }
     void ShowFieldStatus(int movieSlot) override { Follow("ShowFieldStatus", {movieSlot}); }
     void AbortFieldAnalysis(int movieSlot) override { Follow("AbortFieldAnalysis", {movieSlot}); }
+    void StopFieldAnalyses() override { Follow("StopFieldAnalyses", {}); }
     void ShowMenuItem(int position, const std::string& videoPath) override {
         Follow("ShowMenuItem", {position}, videoPath);
     }
     void CloseUpMenuItems(int position, int count) override { Follow("CloseUpMenuItems", {position, count}); }
     void SwapMenuCaptions(int a, int b) override { Follow("SwapMenuCaptions", {a, b}); }
     void ResetMenuLayout(bool isPal) override { Follow("ResetMenuLayout", {isPal ? 1 : 0}); }
+
+    // What the settings file keeps of the window, and tells it.
+    WindowPlacement MainWindowPlacement() override { return placement; }
+    void PlaceMainWindow(const WindowPlacement& place) override { placed.push_back(place); }
+    void SettingsChanged() override { ++settingsShown; }
 
     // What was asked, in order.
     std::vector<Box> boxes;
@@ -167,6 +173,10 @@ public:
     std::atomic<int> consoleHidden{0};
     bool timerOn = false;
     std::vector<bool> timerSwitches;
+    // The window's place as the settings file reads it, and each place it was given.
+    WindowPlacement placement;
+    std::vector<WindowPlacement> placed;
+    int settingsShown = 0;
 
     // What the test does while a box is open (before it returns) and while
     // the core lets the window handle its events, as a user could.

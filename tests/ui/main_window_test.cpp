@@ -197,8 +197,9 @@ TEST_F(MainWindow, PagesItemsRangesAndMasks) {
     EXPECT_EQ(w.authoring.ComboSubLang->itemText(28), "ZH");
     EXPECT_TRUE(w.authoring.ComboAudioLang->isEditable());
     EXPECT_FALSE(w.video.EditEncoder->isEditable());
-    EXPECT_EQ(w.video.ComboVbrPasses->minimum(), 2);
-    EXPECT_EQ(w.video.ComboVbrPasses->maximum(), 5);
+    // QUENC, the encoder after start-up, makes one or two passes.
+    EXPECT_EQ(w.video.ComboVbrPasses->minimum(), 1);
+    EXPECT_EQ(w.video.ComboVbrPasses->maximum(), 2);
     EXPECT_EQ(w.Timer1->interval(), 500);
     EXPECT_FALSE(w.Timer1->isActive());
     EXPECT_EQ(w.ProgressBar1->maximum(), 100);

@@ -1,0 +1,27 @@
+#pragma once
+// KIVOUnit1 (TForm1): what the start-up and the about box compute without
+// the window: the scaling of the main window for the screen's dots per inch,
+// and the about box's text. The sequences themselves are TForm1::FormShow
+// and TForm1::FormClose (startup.cpp).
+#include <array>
+#include <string>
+
+namespace kivo {
+
+// The sizes of the main window that its scaling changes, in pixels.
+struct MainFormMetrics {
+    int maxHeight = 0;
+    int height = 0;
+    int maxWidth = 0;
+    int width = 0;
+    std::array<int, 9> columnWidths{};
+};
+
+// The window is designed at 96 dots per inch: at any other `dpi` each value
+// becomes Trunc(value x dpi / 96); the minimum sizes are not scaled.
+MainFormMetrics ScaleMainFormDpi(const MainFormMetrics& metrics, int dpi);
+
+// "KIVO", a blank and the version, then the thanks to the makers of the tools.
+std::string AboutText(const std::string& version);
+
+}  // namespace kivo
