@@ -12,7 +12,9 @@
 #include "foundation/text_helpers.h"
 #include "jobs/menu_record.h"
 #include "jobs/movie_list.h"
+#include "jobs/movie_loading.h"
 #include "jobs/option_rules.h"
+#include "jobs/path_checks.h"
 #include "jobs/planner.h"
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
@@ -282,27 +284,59 @@ void LogStatusBlock() {
     LogLine("");
 }
 
-// What keeps a folder out of the command, script and batch lines: a double
-// quote would end a quoted path, a line break a line, and DGIndex reads "!"
-// as its delimiter. "" when the folder can be used.
-std::string UnusableCharacter(const std::string& folder) {
-    if (folder.find('"') != std::string::npos) return "a double quote (\")";
-    if (folder.find_first_of("\r\n") != std::string::npos) return "a line break";
-    if (folder.find('!') != std::string::npos) return "an exclamation mark (!)";
-    return {};
-}
-
+// A file written by hand, or before the paths dialog refused them, may
+// name an output folder that no command line can carry.
 void CheckOutputFolder(const std::string& fileName, const std::string& previous) {
     std::string& folder = PathSettings().outputFolder;
-    const std::string what = UnusableCharacter(folder);
-    if (what.empty()) return;
+    const std::string refusal = PathRefusal(folder, true);
+    if (refusal.empty()) return;
     const std::string kept = previous.empty() ? HomeFolder() : previous;
     Window().ShowMessage(MsgType::Warning,
-                         fileName + ":\r\nThe output folder " + folder + " holds " + what +
-                             ", which the tool command lines and scripts cannot carry.\r\nThe output folder stays " +
-                             kept + ".",
-                         MsgButtons::Ok);
+                         fileName + ":\r\n" + refusal + "\r\nThe output folder stays " + kept + ".", MsgButtons::Ok);
     folder = kept;
+}
+
+// The movie list and its menu items as the file holds them. Entries keep
+// their order but not their numbers: an entry that cannot be added again is
+// skipped with AddMovie's message, and the next takes its position.
+void ReloadList(const IniFile& ini) {
+    using namespace movie_keys;
+    Window().ResetMenuLayout(VideoSettings().palOutput);
+    Movies().count = 0;
+    ClearMovieList();
+    const std::string caption = "KIVO";
+    const std::string text = "Loading Movies\r\n\r\n\r\nPlease wait.";
+    Window().ShowWaitMessage(caption, text, 0, false);
+    int entries = 0;
+    for (int k = 1; k <= MaxMovies; ++k)
+        if (!ini.ReadString(MovieSection(k), Path, "").empty()) ++entries;
+    for (int k = 1; entries > 0 && k <= MaxMovies; ++k) {
+        Window().ShowWaitMessage(caption, text, k * 10 / entries, false);
+        const std::string section = MovieSection(k);
+        const std::string path = ini.ReadString(section, Path, "");
+        if (path.empty()) continue;
+        if (!AddMovie(path, ini.ReadString(section, AudioPath, path), false)) continue;
+        const int position = Movies().count;
+        const int slot = SlotAtPosition(position);
+        aviRec& info = Movies().slots[static_cast<std::size_t>(slot)].info;
+        info.telecined = ini.ReadBool(section, Telecined, false);
+        info.interlaced = ini.ReadBool(section, Interlaced, false);
+        info.topFieldFirst = ini.ReadBool(section, TopField, true);
+        Window().ShowFieldStatus(slot);
+        TKvMenuItem& item = MenuLayout().items[static_cast<std::size_t>(position)];
+        item.caption = ini.ReadString(section, TitleCaption, item.caption);
+        item.left = ini.ReadInteger(section, TitlePosL, item.left);
+        item.top = ini.ReadInteger(section, TitlePosT, item.top);
+        item.right = ini.ReadInteger(section, TitlePosR, item.right);
+        item.bottom = ini.ReadInteger(section, TitlePosB, item.bottom);
+        item.visible = true;
+    }
+    if (Movies().count >= 1) {
+        for (const SettingsKey& k : MenuSectionKeys) ReadKey(ini, k, nullptr);
+        std::string& background = MenuLayout().background;
+        if (background.size() > MaxBackgroundLength) background.resize(MaxBackgroundLength);
+    }
+    Window().CloseWaitMessage();
 }
 
 // The options whose value the load reads into videoRec show it too.
@@ -458,6 +492,7 @@ void LoadSettings(const std::string& fileName, bool isMain) {
     ShowVideoRecInOptions();
 
     if (isMain) LogStatusBlock();
+    if (Options().autoSaveList || !isMain) ReloadList(ini);
 
     ApplyAdvancedOptions();
     ComboFormatChange();

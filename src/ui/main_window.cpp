@@ -23,6 +23,7 @@
 #include "jobs/settings_file.h"
 #include "jobs/settings_records.h"
 #include "platform/file_names.h"
+#include "subtitles/subtitle_job.h"
 #include "ui/console_window.h"
 #include "ui/control_helpers.h"
 #include "ui/masked_edit.h"
@@ -419,6 +420,9 @@ void TForm1::SettingsChanged() {
     general.EditOutput1->setText(ToQ(PathSettings().outputFolder));
     video.EditVideo->setText(ToQ(ExtractFileName(PathSettings().videoEncoderExe)));
     ShowAdvancedOptions();
+    // The subtitle job renders with the font the page shows.
+    SubtitleJob().font = Options().subtitleFont;
+    ShowFontLabel(subtitles.lblFont);
 }
 
 }  // namespace kivo

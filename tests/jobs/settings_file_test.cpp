@@ -4,6 +4,7 @@
 // to what it read, what a save keeps, and the batch buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "jobs/settings_records.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
+#include "jobs/movie_loading.h"
 #include "support/fixtures.h"
 #include "support/listed_movie.h"
 #include "support/recording_window.h"
@@ -28,6 +30,18 @@ using test::RecordingWindow;
 using test::TempDir;
 using test::WriteFile;
 using Keys = std::vector<std::string>;
+
+// 2 s of a tone, an audio file of a movie.
+std::string Tone() { return test::MakeClip("settings_tone.mp2", {"-f", "lavfi", "-i", "sine=d=2", "-c:a", "mp2"}); }
+
+// 2 s of a small AVI movie without audio, copied into `folder` under `name`.
+std::string Movie(const TempDir& folder, const std::string& name) {
+    const std::string clip = test::MakeClip(
+        "settings_movie.avi", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-c:v", "mpeg4", "-an"});
+    const std::string path = folder.file(name);
+    std::filesystem::copy_file(clip, path, std::filesystem::copy_options::overwrite_existing);
+    return path;
+}
 
 // Each test in a folder of its own, which is also the program folder.
 class SettingsFile : public ::testing::Test {
@@ -636,6 +650,128 @@ TEST_F(SettingsFile, LoadBatchFindsTheListInAnyLetterCaseAfterStoppingTheAnalyse
     EXPECT_EQ(window.followed.front(), "StopFieldAnalyses");
     EXPECT_EQ(Options().chapters, "15");
     EXPECT_EQ(window.settingsShown, 1);
+}
+
+TEST_F(SettingsFile, TheListReloadKeepsTheOrderOfTheEntriesAndSkipsWhatCannotBeAdded) {
+    const std::string first = Movie(dir, "first.avi");
+    const std::string third = Movie(dir, "third.avi");
+    const std::string background(300, 'b');
+    WriteFile(dir.file("three.LST"),
+              "[Movie1]\r\npath=" + first + "\r\nTitleCaption=One\r\n"
+              "[Movie2]\r\npath=" + dir.file("gone.avi") + "\r\nTitleCaption=Two\r\n"
+              "[Movie3]\r\npath=" + third + "\r\naudio_path=" + Tone() +
+              "\r\ntelecined=1\r\ninterlaced=1\r\ntopfield=0\r\nTitleCaption=Three\r\n"
+              "TitlePosL=70\r\nTitlePosT=200\r\nTitlePosR=300\r\nTitlePosB=230\r\n"
+              "[Menu]\r\nTitleCaption=Our trip\r\nTitleFontSize=30\r\nHighlightColor=255\r\nPal=0\r\n"
+              "Background=" + background + "\r\n");
+    MenuLayout().items[2].caption = "from before";
+    MenuLayout().items[2].left = 5;
+    LoadSettings(dir.file("three.LST"), false);
+
+    ASSERT_EQ(Movies().count, 2);
+    const aviData& second = Movies().slots[static_cast<std::size_t>(SlotAtPosition(2))];
+    EXPECT_EQ(second.videoPath, third);
+    EXPECT_EQ(second.audioPath, Tone());
+    EXPECT_TRUE(second.info.telecined);
+    EXPECT_TRUE(second.info.interlaced);
+    EXPECT_FALSE(second.info.topFieldFirst);
+    const aviData& one = Movies().slots[static_cast<std::size_t>(SlotAtPosition(1))];
+    EXPECT_EQ(one.audioPath, first) << "the audio path defaults to the movie's own";
+    EXPECT_FALSE(one.info.interlaced);
+    EXPECT_TRUE(one.info.topFieldFirst);
+    // The third entry's menu item became item 2.
+    const TKvMenuItem& item = MenuLayout().items[2];
+    EXPECT_EQ(item.caption, "Three");
+    EXPECT_EQ(item.left, 70);
+    EXPECT_EQ(item.bottom, 230);
+    EXPECT_TRUE(item.visible);
+    EXPECT_EQ(MenuLayout().items[1].caption, "One");
+    EXPECT_EQ(MenuLayout().title.caption, "Our trip");
+    EXPECT_EQ(MenuLayout().titleFont.size, 30);
+    EXPECT_EQ(MenuLayout().highlightColor, 255u);
+    EXPECT_FALSE(MenuLayout().isPal);
+    EXPECT_EQ(MenuLayout().background, background.substr(0, 255));
+
+    // The missing movie was reported by the movie loading, once.
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_NE(window.boxes[0].text.find("gone.avi"), std::string::npos) << window.boxes[0].text;
+    // The menu starts from its defaults, the field status of each movie is shown.
+    ASSERT_GE(window.followed.size(), 3u);
+    EXPECT_EQ(window.followed[0], "ResetMenuLayout 1");
+    EXPECT_NE(std::find(window.followed.begin(), window.followed.end(),
+                        "ShowFieldStatus " + std::to_string(SlotAtPosition(2))),
+              window.followed.end());
+    // The wait box: opened at 0, one step an entry of three, then closed.
+    ASSERT_EQ(window.waitBoxes.size(), 11u);
+    EXPECT_EQ(window.waitBoxes[0].caption, "KIVO");
+    EXPECT_EQ(window.waitBoxes[0].text, "Loading Movies\r\n\r\n\r\nPlease wait.");
+    EXPECT_EQ(window.waitBoxes[0].position, 0);
+    EXPECT_FALSE(window.waitBoxes[0].showCancel);
+    EXPECT_EQ(window.waitBoxes[1].position, 3);
+    EXPECT_EQ(window.waitBoxes[3].position, 10);
+    EXPECT_EQ(window.waitBoxes[10].position, 33);
+    EXPECT_EQ(window.waitClosed, 1);
+}
+
+TEST_F(SettingsFile, TheListAndItsMenuComeBackAsTheySaved) {
+    Movie(dir, "a.avi");
+    Movie(dir, "b.avi");
+    ASSERT_TRUE(AddMovie(dir.file("a.avi"), dir.file("a.avi"), false));
+    ASSERT_TRUE(AddMovie(dir.file("b.avi"), Tone(), false));
+    Movies().slots[static_cast<std::size_t>(SlotAtPosition(2))].info.interlaced = true;
+    MenuLayout().items[1] = {true, "Alpha", 60, 40, 160, 70};
+    MenuLayout().items[2] = {true, "Beta", 60, 80, 160, 110};
+    MenuLayout().title = {true, "Title", 100, 4, 400, 40};
+    MenuLayout().itemFont = {"Verdana", 0x00FF00, 20, 0};
+    MenuLayout().selectColor = 0x123456;
+    MenuLayout().isPal = true;
+    SaveSettings(dir.file("ab.LST"), false);
+
+    ResetProgramState();
+    LoadSettings(dir.file("ab.LST"), false);
+    ASSERT_EQ(Movies().count, 2);
+    const aviData& b = Movies().slots[static_cast<std::size_t>(SlotAtPosition(2))];
+    EXPECT_EQ(b.videoPath, dir.file("b.avi"));
+    EXPECT_EQ(b.audioPath, Tone());
+    EXPECT_TRUE(b.info.interlaced);
+    EXPECT_FALSE(b.info.topFieldFirst);
+    const TKvMenu& menu = MenuLayout();
+    EXPECT_EQ(menu.items[1].caption, "Alpha");
+    EXPECT_EQ(menu.items[2].top, 80);
+    EXPECT_EQ(menu.items[2].right, 160);
+    EXPECT_EQ(menu.title.caption, "Title");
+    EXPECT_EQ(menu.title.right, 400);
+    EXPECT_EQ(menu.itemFont.name, "Verdana");
+    EXPECT_EQ(menu.itemFont.size, 20);
+    EXPECT_EQ(menu.itemFont.color, 0x00FF00u);
+    EXPECT_EQ(menu.selectColor, 0x123456u);
+    EXPECT_TRUE(menu.isPal);
+}
+
+TEST_F(SettingsFile, ABatchListThatIsNotThereEmptiesTheListAndLeavesTheMenuSection) {
+    Movie(dir, "a.avi");
+    ASSERT_TRUE(AddMovie(dir.file("a.avi"), dir.file("a.avi"), false));
+    MenuLayout().title.caption = "kept";
+    window.followed.clear();
+    LoadSettings(dir.file("none.LST"), false);
+    EXPECT_EQ(Movies().count, 0);
+    EXPECT_EQ(Movies().slots[1].videoPath, "");
+    EXPECT_EQ(window.followed.front(), "ResetMenuLayout 1");
+    EXPECT_EQ(MenuLayout().title.caption, "kept") << "no movie came back, so no Menu key was read";
+    EXPECT_EQ(window.waitBoxes.size(), 1u);
+    EXPECT_EQ(window.waitClosed, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.LST")));
+
+    // kivo.ini with "Auto Save List" off does not touch the list.
+    window.followed.clear();
+    window.waitBoxes.clear();
+    ASSERT_TRUE(AddMovie(dir.file("a.avi"), dir.file("a.avi"), false));
+    window.followed.clear();
+    WriteFile(dir.file("kivo.ini"), "[General]\r\nAuto_Save_List=0\r\n[Movie1]\r\npath=/x.avi\r\n");
+    LoadSettings(dir.file("kivo.ini"), true);
+    EXPECT_EQ(Movies().count, 1);
+    EXPECT_TRUE(window.followed.empty());
+    EXPECT_TRUE(window.waitBoxes.empty());
 }
 
 }  // namespace
