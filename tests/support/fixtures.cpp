@@ -116,6 +116,19 @@ std::string MakeDerivedClip(const std::string& name, const std::vector<std::stri
 std::string BinDir() { return KIVO_BIN_DIR; }
 std::string SourceDir() { return KIVO_SOURCE_DIR; }
 
+std::string MakeProgramFolder(const fs::path& folder) {
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(BinDir())) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name == "kivo.ini" || name == "kivo.db" || name == "kivo.log") continue;
+        std::error_code ec;
+        // A link costs nothing; a copy where the two folders are on different disks.
+        fs::create_hard_link(entry.path(), folder / name, ec);
+        if (ec) fs::copy_file(entry.path(), folder / name, fs::copy_options::overwrite_existing);
+    }
+    return (folder / "kivo").string();
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f << bytes;

@@ -44,6 +44,13 @@ std::string BinDir();
 // The source tree (for small committed fixtures under tests/).
 std::string SourceDir();
 
+// A program folder of one test's own: every file of BinDir() (kivo, the
+// stand-in tools, the menu clips) linked into `folder`, but not the settings,
+// the field database or the log. A kivo started from there keeps its
+// kivo.ini, kivo.db and single-instance guard apart from every other test's.
+// Returns the path of its kivo.
+std::string MakeProgramFolder(const std::filesystem::path& folder);
+
 // Writes bytes to a file exactly as given (no line-end translation).
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);

@@ -1,10 +1,14 @@
 // The real program on a real X display: `kivo` shows its main window with
-// the six pages and ends cleanly when the window is closed.
+// the six pages, switches between them when their tabs are clicked, and
+// ends cleanly when the window is closed, keeping its settings; a second
+// start of the same program file shows the notice and ends, while a copy in
+// another folder runs and a crashed instance blocks nothing; a missing tool
+// is reported at start-up and the program goes on.
 //
-// The test runs itself a second time under xvfb-run on the xcb platform; that
-// inner run starts kivo, finds its window on the display, takes a screenshot,
-// compares the page tabs it shows with the tabs the window draws, and closes
-// the window the way a window manager does.
+// Each test runs itself a second time under xvfb-run on the xcb platform;
+// that inner run starts kivo from a program folder of its own, finds its
+// windows on the display, takes screenshots, compares what it shows with
+// what the window draws, and closes windows the way a window manager does.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -13,24 +17,33 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/ini_file.h"
 #include "support/fixtures.h"
 #include "ui/main_window.h"
 
 namespace {
 
-constexpr const char* ScreenshotVar = "KIVO_ON_SCREEN_SHOT";
+namespace fs = std::filesystem;
 
-// Just what the test needs of the X protocol.
+constexpr const char* InnerVar = "KIVO_ON_SCREEN_INNER";
+const std::string Version = KIVO_VERSION_FOR_TESTS;
+
+// Just what the tests need of the X protocol.
 class XDisplay {
 public:
     XDisplay() {
@@ -69,16 +82,30 @@ public:
         return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
-    // A shown top-level window whose title starts with `prefix`.
-    std::optional<xcb_window_t> FindShown(const std::string& prefix) {
+    QRect Geometry(xcb_window_t w) {
+        auto geometry = std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)>(
+            xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, w), nullptr), &free);
+        auto place = std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)>(
+            xcb_translate_coordinates_reply(conn_, xcb_translate_coordinates(conn_, w, root_, 0, 0), nullptr),
+            &free);
+        if (!geometry || !place) return {};
+        return QRect(place->dst_x, place->dst_y, geometry->width, geometry->height);
+    }
+
+    // The shown top-level windows whose title starts with `prefix` (or is
+    // `prefix`, when `exact`), in stacking order.
+    std::vector<xcb_window_t> Shown(const std::string& prefix, bool exact = false) {
+        std::vector<xcb_window_t> found;
         auto tree = std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)>(
             xcb_query_tree_reply(conn_, xcb_query_tree(conn_, root_), nullptr), &free);
-        if (!tree) return std::nullopt;
+        if (!tree) return found;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            if (Title(children[i]).rfind(prefix, 0) == 0 && Viewable(children[i])) return children[i];
+            const std::string title = Title(children[i]);
+            const bool match = exact ? title == prefix : title.rfind(prefix, 0) == 0;
+            if (match && Viewable(children[i])) found.push_back(children[i]);
         }
-        return std::nullopt;
+        return found;
     }
 
     // What the close box does: ask the window to close itself.
@@ -94,13 +121,50 @@ public:
         xcb_flush(conn_);
     }
 
+    // A click of the first mouse button at (x, y) of the window.
+    void Click(xcb_window_t w, int x, int y) {
+        const QRect at = Geometry(w);
+        for (const uint8_t type : {uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
+            xcb_button_press_event_t event{};
+            event.response_type = type;
+            event.detail = 1;
+            event.time = XCB_CURRENT_TIME;
+            event.root = root_;
+            event.event = w;
+            event.child = XCB_NONE;
+            event.root_x = static_cast<int16_t>(at.x() + x);
+            event.root_y = static_cast<int16_t>(at.y() + y);
+            event.event_x = static_cast<int16_t>(x);
+            event.event_y = static_cast<int16_t>(y);
+            event.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_1 : 0;
+            event.same_screen = 1;
+            xcb_send_event(conn_, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+            xcb_flush(conn_);
+            QThread::msleep(50);
+        }
+    }
+
 private:
     xcb_connection_t* conn_ = nullptr;
     xcb_window_t root_ = 0;
 };
 
-// Share of the pixels of `part` (at `at` in `reference`) that `shot` shows
-// at the same place, within a small colour tolerance.
+// Waits up to `ms` for `ready`; false when it never came.
+bool WaitFor(const std::function<bool()>& ready, int ms = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready()) {
+        if (clock.elapsed() > ms) return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+QImage Grab(xcb_window_t w) {
+    return QGuiApplication::primaryScreen()->grabWindow(w).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Share of the pixels of `part` that two pictures show alike, within a small colour tolerance.
 double Agreement(const QImage& shot, const QImage& reference, const QRect& part) {
     int same = 0;
     for (int y = part.top(); y <= part.bottom(); ++y) {
@@ -123,33 +187,83 @@ bool HasDrawing(const QImage& image, const QRect& part) {
     return false;
 }
 
-void OnTheDisplay(const std::string& shotPath) {
+std::string ShotPath(const std::string& name) {
+    const fs::path folder = fs::path(KIVO_FIXTURE_DIR) / "screenshots";
+    fs::create_directories(folder);
+    return (folder / (name + ".png")).string();
+}
+
+// One start of kivo from a program folder, home and work folder of its own.
+// Tools and plug-ins the build does not provide yet are stood in for by
+// empty files, which the start-up only looks for.
+class ProgramFolder {
+public:
+    explicit ProgramFolder(const std::string& sub = "program") : folder_(dir_.path() / sub) {
+        kivo_ = kivo::test::MakeProgramFolder(folder_);
+        for (const char* tool : {"dgindex", "quenc", "ffmpeg"})
+            if (!fs::exists(folder_ / tool)) kivo::test::WriteFile((folder_ / tool).string(), "");
+        fs::create_directories(folder_ / "avisynth plugins");
+        for (const char* file : {"avsmon25a.dll", "Convolution3DYV12.dll", "Decomb521.dll", "jdl-interlace.avsi",
+                                 "jdl-util.avsi", "resize.avsi", "TIVTC.dll", "vsfilter.dll", "UnDot.dll",
+                                 "nicaudio.dll"})
+            if (!fs::exists(folder_ / "avisynth plugins" / file))
+                kivo::test::WriteFile((folder_ / "avisynth plugins" / file).string(), "");
+        fs::create_directories(dir_.path() / "home");
+        fs::create_directories(dir_.path() / "work");
+    }
+
+    std::string File(const std::string& name) const { return (folder_ / name).string(); }
+
+    std::unique_ptr<QProcess> Start() const {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->setWorkingDirectory(QString::fromStdString((dir_.path() / "work").string()));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", QString::fromStdString((dir_.path() / "home").string()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((dir_.path() / "home" / ".config").string()));
+        process->setProcessEnvironment(env);
+        process->start(QString::fromStdString(kivo_), {});
+        EXPECT_TRUE(process->waitForStarted(10000));
+        return process;
+    }
+
+private:
+    kivo::test::TempDir dir_;
+    fs::path folder_;
+    std::string kivo_;
+};
+
+// The main window of a running kivo: its title is the caption with the version.
+std::optional<xcb_window_t> MainWindowOf(XDisplay& display, QProcess& kivo) {
+    std::optional<xcb_window_t> window;
+    WaitFor([&] {
+        EXPECT_EQ(kivo.state(), QProcess::Running) << "kivo ended before showing its window";
+        if (kivo.state() != QProcess::Running) return true;
+        for (xcb_window_t w : display.Shown("KIVO " + Version, true))
+            if (display.Geometry(w).width() >= 542) window = w;
+        return window.has_value();
+    });
+    return window;
+}
+
+void EndsCleanly(XDisplay& display, xcb_window_t window, QProcess& kivo) {
+    display.AskToClose(window);
+    ASSERT_TRUE(kivo.waitForFinished(10000)) << "kivo did not end after its window was closed";
+    EXPECT_EQ(kivo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(kivo.exitCode(), 0);
+}
+
+void ShowsTheSixPages() {
     XDisplay display;
     ASSERT_TRUE(display.ok()) << "no X display";
-
-    kivo::test::TempDir work;
-    QProcess kivo;
-    kivo.setProcessChannelMode(QProcess::ForwardedChannels);
-    kivo.setWorkingDirectory(QString::fromStdString(work.path().string()));
-    kivo.start(QString::fromStdString(kivo::test::BinDir() + "/kivo"), {});
-    ASSERT_TRUE(kivo.waitForStarted(10000));
-
-    std::optional<xcb_window_t> window;
-    QElapsedTimer clock;
-    clock.start();
-    while (!(window = display.FindShown("KIVO ")) && clock.elapsed() < 20000) {
-        ASSERT_EQ(kivo.state(), QProcess::Running) << "kivo ended before showing its window";
-        QThread::msleep(100);
-    }
-    ASSERT_TRUE(window) << "no window titled \"KIVO <version>\" appeared";
-    EXPECT_EQ(display.Title(*window), "KIVO " + std::string(KIVO_VERSION_FOR_TESTS));
+    ProgramFolder program;
+    auto kivo = program.Start();
+    const std::optional<xcb_window_t> window = MainWindowOf(display, *kivo);
+    ASSERT_TRUE(window) << "no window titled \"KIVO " << Version << "\" appeared";
     QThread::msleep(700);  // let it finish painting
 
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(*window).toImage()
-                            .convertToFormat(QImage::Format_RGB32);
+    QImage shot = Grab(*window);
     ASSERT_FALSE(shot.isNull());
-    std::filesystem::create_directories(std::filesystem::path(shotPath).parent_path());
-    EXPECT_TRUE(shot.save(QString::fromStdString(shotPath)));
     EXPECT_GE(shot.width(), 542);
     EXPECT_GE(shot.height(), 547);
     // The smallest screen the window is made for holds it whole.
@@ -163,8 +277,6 @@ void OnTheDisplay(const std::string& shotPath) {
     reference.resize(shot.size());
     reference.show();
     QCoreApplication::processEvents();
-    const QImage drawn = reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(drawn.size(), shot.size());
 
     const QStringList pages = {"General Config", "Video Config", "Audio Config",
                                "Subtitles", "DVD Authoring", "Output Log"};
@@ -173,36 +285,137 @@ void OnTheDisplay(const std::string& shotPath) {
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(pages[i].toStdString());
         EXPECT_EQ(tabs->tabText(i), pages[i]);
-        const QRect inTabBar = tabs->tabRect(i).adjusted(4, 4, -4, -4);
-        const QRect part(tabs->mapTo(&reference, inTabBar.topLeft()), inTabBar.size());
-        ASSERT_TRUE(shot.rect().contains(part));
-        EXPECT_TRUE(HasDrawing(drawn, part));
-        EXPECT_GE(Agreement(shot, drawn, part), 0.95)
-            << "the screenshot does not show this page's tab where the window draws it";
+        // A click on the page's tab, as the user does.
+        const QRect inTabBar = tabs->tabRect(i);
+        const QPoint centre = tabs->mapTo(&reference, inTabBar.center());
+        display.Click(*window, centre.x(), centre.y());
+        QThread::msleep(500);
+        shot = Grab(*window);
+        EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("kivo-page-" + std::to_string(i + 1)))));
+
+        reference.PageControl1->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        const QImage drawn = reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(drawn.size(), shot.size());
+        const QRect inner = inTabBar.adjusted(4, 4, -4, -4);
+        const QRect tab(tabs->mapTo(&reference, inner.topLeft()), inner.size());
+        EXPECT_TRUE(HasDrawing(drawn, tab));
+        EXPECT_GE(Agreement(shot, drawn, tab), 0.95) << "the screenshot does not show this page's tab where the window draws it";
+        // The page itself, all but the log's lines and the fields the
+        // start-up filled in (which the reference does not show).
+        QWidget* page = reference.PageControl1->currentWidget();
+        const QRect area(page->mapTo(&reference, QPoint(0, 0)), page->size());
+        if (i != 5 && i != 0) {
+            EXPECT_GE(Agreement(shot, drawn, area), 0.9) << "the click did not bring up this page";
+        }
     }
 
-    display.AskToClose(*window);
-    ASSERT_TRUE(kivo.waitForFinished(10000)) << "kivo did not end after its window was closed";
-    EXPECT_EQ(kivo.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(kivo.exitCode(), 0);
+    EndsCleanly(display, *window, *kivo);
+    // The exit kept the settings beside the program.
+    const kivo::IniFile kept(program.File("kivo.ini"));
+    EXPECT_EQ(kept.ReadString("General", "INI_Version", ""), "2");
+    EXPECT_TRUE(kept.ValueExists("General", "Cols1"));
 }
 
-TEST(MainWindowOnScreen, ShowsTheSixPagesAndEndsWhenClosed) {
-    if (const char* shot = std::getenv(ScreenshotVar)) {
-        OnTheDisplay(shot);
-        return;
+void ASecondStartEndsAndACrashedOneBlocksNothing() {
+    XDisplay display;
+    ASSERT_TRUE(display.ok()) << "no X display";
+    ProgramFolder program;
+    auto first = program.Start();
+    const std::optional<xcb_window_t> window = MainWindowOf(display, *first);
+    ASSERT_TRUE(window);
+
+    // The second start shows its notice in a plain box of its own.
+    auto second = program.Start();
+    std::vector<xcb_window_t> notice;
+    ASSERT_TRUE(WaitFor([&] { return !(notice = display.Shown("kivo", true)).empty(); }))
+        << "no notice of the instance already running";
+    QThread::msleep(500);
+    const QImage box = Grab(notice.front());
+    EXPECT_TRUE(box.save(QString::fromStdString(ShotPath("kivo-second-start"))));
+    EXPECT_TRUE(display.Shown("KIVO " + Version, true).size() == 1) << "the second start shows no main window";
+    display.AskToClose(notice.front());
+    ASSERT_TRUE(second->waitForFinished(10000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // A copy in another folder is another program and runs beside it.
+    ProgramFolder copy("copy");
+    auto other = copy.Start();
+    ASSERT_TRUE(WaitFor([&] { return display.Shown("KIVO " + Version, true).size() == 2; }))
+        << "the copy in another folder did not come up";
+    EndsCleanly(display, display.Shown("KIVO " + Version, true).back(), *other);
+
+    // A crashed instance leaves its lock behind, which blocks nothing.
+    ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
+    ASSERT_TRUE(first->waitForFinished(10000));
+    auto third = program.Start();
+    const std::optional<xcb_window_t> again = MainWindowOf(display, *third);
+    ASSERT_TRUE(again) << "the start after a crash was refused";
+    EndsCleanly(display, *again, *third);
+}
+
+void AMissingToolIsReportedAndTheProgramGoesOn() {
+    XDisplay display;
+    ASSERT_TRUE(display.ok()) << "no X display";
+    ProgramFolder program;
+    kivo::test::WriteFile(program.File("kivo.ini"), "[Video]\r\nPath=" + program.File("CCE/cce.exe") + "\r\n");
+    auto kivo = program.Start();
+
+    // Boxes carry the window's caption; they are the windows smaller than it.
+    auto boxes = [&] {
+        std::vector<xcb_window_t> found;
+        for (xcb_window_t w : display.Shown("KIVO " + Version, true))
+            if (display.Geometry(w).width() < 542) found.push_back(w);
+        return found;
+    };
+    for (const char* name : {"kivo-missing-files", "kivo-missing-files-error"}) {
+        std::vector<xcb_window_t> shown;
+        ASSERT_TRUE(WaitFor([&] { return !(shown = boxes()).empty(); })) << "no box for " << name;
+        QThread::msleep(500);
+        EXPECT_TRUE(Grab(shown.front()).save(QString::fromStdString(ShotPath(name))));
+        display.AskToClose(shown.front());
+        ASSERT_TRUE(WaitFor([&] {
+            const std::vector<xcb_window_t> now = boxes();
+            return now.empty() || now.front() != shown.front();
+        }));
     }
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string shot = std::string(KIVO_FIXTURE_DIR) + "/screenshots/kivo-main-window.png";
-    std::filesystem::remove(shot);
+    // The start-up went on to its end: the window stays up without a box.
+    QThread::msleep(500);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(kivo->state(), QProcess::Running);
+    const std::optional<xcb_window_t> window = MainWindowOf(display, *kivo);
+    ASSERT_TRUE(window);
+    EndsCleanly(display, *window, *kivo);
+}
+
+// Runs the named test again under xvfb-run, where it takes the inner branch.
+void UnderXvfb(const std::string& test) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
     std::string output;
-    const int rc = kivo::test::RunProgram(
-        {"xvfb-run", "-a", "-s", "-screen 0 800x600x24", "env", "QT_QPA_PLATFORM=xcb",
-         std::string(ScreenshotVar) + "=" + shot, self,
-         "--gtest_filter=MainWindowOnScreen.ShowsTheSixPagesAndEndsWhenClosed"},
-        &output);
+    const int rc = kivo::test::RunProgram({"xvfb-run", "-a", "-s", "-screen 0 800x600x24", "env",
+                                           "QT_QPA_PLATFORM=xcb", std::string(InnerVar) + "=1", self,
+                                           "--gtest_filter=" + test},
+                                          &output);
     EXPECT_EQ(rc, 0) << output;
-    EXPECT_FALSE(QImage(QString::fromStdString(shot)).isNull()) << "no screenshot at " << shot;
+}
+
+bool Inner() { return std::getenv(InnerVar) != nullptr; }
+
+TEST(MainWindowOnScreen, ShowsTheSixPagesAndEndsWhenClosed) {
+    if (Inner()) return ShowsTheSixPages();
+    UnderXvfb("MainWindowOnScreen.ShowsTheSixPagesAndEndsWhenClosed");
+    EXPECT_FALSE(QImage(QString::fromStdString(ShotPath("kivo-page-6"))).isNull());
+}
+
+TEST(MainWindowOnScreen, ASecondStartEndsAndACrashedOneBlocksNothing) {
+    if (Inner()) return ASecondStartEndsAndACrashedOneBlocksNothing();
+    UnderXvfb("MainWindowOnScreen.ASecondStartEndsAndACrashedOneBlocksNothing");
+}
+
+TEST(MainWindowOnScreen, AMissingToolIsReportedAndTheProgramGoesOn) {
+    if (Inner()) return AMissingToolIsReportedAndTheProgramGoesOn();
+    UnderXvfb("MainWindowOnScreen.AMissingToolIsReportedAndTheProgramGoesOn");
 }
 
 }  // namespace
