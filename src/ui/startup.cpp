@@ -41,12 +41,6 @@ constexpr int AnalyzerStopMs = 10000;
 
 const std::string Caption = std::string("KIVO") + " " + KIVO_VERSION_TEXT;
 
-// The files the program needs beside it: the movie-information library
-// (linked on Linux) and the plug-ins of the scripts (the frame server's).
-constexpr const char* PluginFiles[] = {
-    "avsmon25a.dll",  "Convolution3DYV12.dll", "Decomb521.dll", "jdl-interlace.avsi", "jdl-util.avsi",
-    "resize.avsi",    "TIVTC.dll",             "vsfilter.dll",  "UnDot.dll",          "nicaudio.dll"};
-
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind(PathDelim) + 1); }
 
 // The tools of a run and the two menu clips. Missing ones are only reported:

@@ -21,6 +21,13 @@ struct MainFormMetrics {
 // becomes Trunc(value x dpi / 96); the minimum sizes are not scaled.
 MainFormMetrics ScaleMainFormDpi(const MainFormMetrics& metrics, int dpi);
 
+// The plug-in files of the scripts, in the program folder's "avisynth
+// plugins" folder (answered by the frame server on Linux), in the order the
+// start-up checks them.
+inline constexpr std::array<const char*, 10> PluginFiles = {
+    "avsmon25a.dll", "Convolution3DYV12.dll", "Decomb521.dll", "jdl-interlace.avsi", "jdl-util.avsi",
+    "resize.avsi",   "TIVTC.dll",             "vsfilter.dll",  "UnDot.dll",          "nicaudio.dll"};
+
 // "KIVO", a blank and the version, then the thanks to the makers of the tools.
 std::string AboutText(const std::string& version);
 

@@ -22,7 +22,9 @@
 
 namespace kivo::test {
 
-class ListWindowTest : public ::testing::Test {
+// `Form` is the window class: TForm1, or a test's own kind of it.
+template <class Form>
+class BasicListWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Options() = RunOptions{};
@@ -35,7 +37,7 @@ protected:
         RunningAnalyzers = 0;
         InitMenuLayout(MenuLayout(), VideoSettings().palOutput);
         waitBox = std::make_unique<TfrmMessageNoButton>();
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<Form>();
         SetWindow(form.get());
     }
     void TearDown() override {
@@ -48,7 +50,9 @@ protected:
 
     TempDir program, out;
     std::unique_ptr<TfrmMessageNoButton> waitBox;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<Form> form;
 };
+
+class ListWindowTest : public BasicListWindowTest<TForm1> {};
 
 }  // namespace kivo::test

@@ -29,6 +29,7 @@
 #include "platform/paths.h"
 #include "support/field_clips.h"
 #include "support/fixtures.h"
+#include "support/list_window.h"
 #include "support/listed_movie.h"
 #include "support/modal_answers.h"
 #include "support/scripted_form.h"
@@ -39,30 +40,14 @@
 namespace kivo {
 namespace {
 
-class OptionPages : public ::testing::Test {
+class OptionPages : public test::BasicListWindowTest<test::ScriptedForm> {
 protected:
     void SetUp() override {
-        SetProgramFolderForTesting(program.path().string());
         SetStartupDefaults();
-        PathSettings().outputFolder = program.path().string() + "/";
-        ClearMovieList();
-        Movies().count = 0;
-        ClearAnalyzerSlots();
-        RunningAnalyzers = 0;
-        InitMenuLayout(MenuLayout(), true);
-        waitBox = std::make_unique<TfrmMessageNoButton>();
-        form = std::make_unique<test::ScriptedForm>();
-        SetWindow(form.get());
+        BasicListWindowTest::SetUp();
         // The window as the start-up load leaves it.
         form->SettingsChanged();
         form->EnableControls(true);
-    }
-    void TearDown() override {
-        StopAnalyzers(20000);
-        SetWindow(nullptr);
-        form.reset();
-        waitBox.reset();
-        SetProgramFolderForTesting("");
     }
 
     // What the user's pick of a list item does.
@@ -75,10 +60,6 @@ protected:
         for (int i = 0; i < combo->count(); ++i) list << combo->itemText(i);
         return list;
     }
-
-    test::TempDir program;
-    std::unique_ptr<TfrmMessageNoButton> waitBox;
-    std::unique_ptr<test::ScriptedForm> form;
 };
 
 TEST_F(OptionPages, AFormatChangeKeepsTheResolutionItemInTheOtherStandard) {

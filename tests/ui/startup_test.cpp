@@ -54,9 +54,7 @@ protected:
         for (const char* file : {"dgindex", "quenc", "ffmpeg", "kivo_pal.mpg", "kivo_ntsc.mpg"})
             WriteFile(program.file(file), "");
         fs::create_directory(program.file("avisynth plugins"));
-        for (const char* file : {"avsmon25a.dll", "Convolution3DYV12.dll", "Decomb521.dll", "jdl-interlace.avsi",
-                                 "jdl-util.avsi", "resize.avsi", "TIVTC.dll", "vsfilter.dll", "UnDot.dll",
-                                 "nicaudio.dll"})
+        for (const char* file : PluginFiles)
             WriteFile(program.file("avisynth plugins/") + file, "");
         WriteFile(program.file("kivo.ini"),
                   "[General]\r\nOutput_Path=" + program.path().string() + "/out/\r\nAuto_Save_List=0\r\n"

@@ -35,6 +35,7 @@
 #include "platform/ini_file.h"
 #include "support/fixtures.h"
 #include "ui/main_window.h"
+#include "ui/startup.h"
 
 namespace {
 
@@ -203,9 +204,7 @@ public:
         for (const char* tool : {"dgindex", "quenc", "ffmpeg"})
             if (!fs::exists(folder_ / tool)) kivo::test::WriteFile((folder_ / tool).string(), "");
         fs::create_directories(folder_ / "avisynth plugins");
-        for (const char* file : {"avsmon25a.dll", "Convolution3DYV12.dll", "Decomb521.dll", "jdl-interlace.avsi",
-                                 "jdl-util.avsi", "resize.avsi", "TIVTC.dll", "vsfilter.dll", "UnDot.dll",
-                                 "nicaudio.dll"})
+        for (const char* file : kivo::PluginFiles)
             if (!fs::exists(folder_ / "avisynth plugins" / file))
                 kivo::test::WriteFile((folder_ / "avisynth plugins" / file).string(), "");
         fs::create_directories(dir_.path() / "home");
