@@ -27,6 +27,7 @@
 #include "jobs/settings_records.h"
 #include "menu/menu_layout.h"
 #include "platform/paths.h"
+#include "subtitles/subtitle_job.h"
 #include "ui/control_helpers.h"
 #include "ui/main_window.h"
 #include "ui/masked_edit.h"
@@ -210,6 +211,16 @@ void TForm1::FormClose(bool& close) {
         close = false;
     if (!close) return;
 
+    if (RunActive()) {
+        // The run ends with the program: no further tick, the rendering
+        // thread stopped and waited for, the running tool ended.
+        EndRun();
+        if (const std::shared_ptr<SubsThread> rendering = SubtitleJob().threadHandle) {
+            CancelSubtitles();
+            rendering->Wait();
+        }
+        if (TExecute* runner = ProcessRunner()) runner->Terminate(0);
+    }
     if (RunningAnalyzers > 0)
         for (int slot = 1; slot <= AnalyzerSlotCount; ++slot) AnalyzerSlot(slot).params.abort = true;
     try {

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -233,6 +234,21 @@ TEST_F(Startup, TheExitAsksAboutARunThenAboutAnalysesAndSavesOnYes) {
     EXPECT_NE(log.find("  KIVO Ends\r\n"), std::string::npos);
     EXPECT_TRUE(log.ends_with("  " + std::string(60, '_') + "\r\n")) << log;
     for (int s = 1; s <= AnalyzerSlotCount; ++s) AnalyzerSlot(s).params.abort = false;
+}
+
+TEST_F(Startup, AConfirmedExitDuringARunEndsTheRunAndItsTool) {
+    ASSERT_TRUE(form->FormShow());
+    ProcessRunner()->Run("", "\"/bin/sleep\" 30", false);
+    ASSERT_TRUE(ProcessRunner()->IsActive());
+    State().runActive = true;
+    form->Timer1->start();
+    bool close = false;
+    form->boxAnswers = {MsgResult::Yes};
+    form->FormClose(close);
+    EXPECT_TRUE(close);
+    EXPECT_FALSE(RunActive());
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !ProcessRunner()->IsActive(); }, 5000)) << "the tool still runs";
 }
 
 TEST_F(Startup, ASettingsFileThatCannotBeWrittenIsReportedOnceAndTheProgramStillEnds) {
