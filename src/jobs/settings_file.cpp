@@ -4,27 +4,89 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <type_traits>
+#include <variant>
 
 #include "foundation/log.h"
 #include "foundation/text_helpers.h"
+#include "foundation/window_bridge.h"
 #include "jobs/menu_record.h"
 #include "jobs/movie_list.h"
 #include "jobs/movie_loading.h"
 #include "jobs/option_rules.h"
 #include "jobs/path_checks.h"
 #include "jobs/planner.h"
+#include "jobs/settings_records.h"
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
-#include "platform/text_case.h"
 #include "platform/text_files.h"
 
 namespace kivo {
 
 namespace {
+
+// Which file holds a key.
+enum class SettingsVariant : unsigned char {
+    MainOnly,  // kivo.ini only; a batch list neither holds nor changes it
+    Both,      // kivo.ini and the batch lists
+};
+
+// How a key's value stands in the file when that is not the field itself.
+enum class StoredAs : unsigned char {
+    Value,        // the field: a Boolean as "1" or "0", an integer in decimal, a text as it is
+    Integer,      // a text field of digits whose integer value is stored (an empty text is 0)
+    ItemIndex,    // a text field that is one of `items`: its index is stored
+    AspectRatio,  // the 16:9 choice: 3 when on, 2 when off
+};
+
+// The field a key stands for, reached through the program state.
+using BoolField = bool& (*)();
+using IntField = int& (*)();
+using ColourField = Colour& (*)();
+using TextField = std::string& (*)();
+using SettingsField = std::variant<BoolField, IntField, ColourField, TextField>;
+
+struct SettingsKey {
+    const char* section;
+    const char* key;
+    SettingsVariant variant;
+    SettingsField field;
+    // The value of a missing key, spelled as the file would spell it;
+    // nullptr when a missing key leaves the field as it is.
+    const char* def = nullptr;
+    // A default that depends on where the program or the user is; it
+    // stands in for `def`.
+    std::string (*placeDefault)() = nullptr;
+    StoredAs stored = StoredAs::Value;
+    // A stored integer outside low..high (an item index beyond its list)
+    // gives the default.
+    int low = INT_MIN;
+    int high = INT_MAX;
+    std::span<const char* const> items = {};
+    // The start-up load sets this whatever kivo.ini says; a batch list is
+    // read as it stands.
+    const char* forcedAtStartup = nullptr;
+};
+
+// The keys of the movie sections "Movie1" .. "Movie10": the movie at that
+// list position and the menu item of that position.
+namespace movie_keys {
+inline constexpr const char* Path = "path";
+inline constexpr const char* AudioPath = "audio_path";
+inline constexpr const char* Telecined = "telecined";
+inline constexpr const char* Interlaced = "interlaced";
+inline constexpr const char* TopField = "topfield";
+inline constexpr const char* TitleCaption = "TitleCaption";
+inline constexpr const char* TitlePosL = "TitlePosL";
+inline constexpr const char* TitlePosT = "TitlePosT";
+inline constexpr const char* TitlePosR = "TitlePosR";
+inline constexpr const char* TitlePosB = "TitlePosB";
+}  // namespace movie_keys
 
 using enum SettingsVariant;
 
@@ -60,6 +122,8 @@ constexpr int LastResize = 1;
 constexpr int LastAudioMode = 1;
 constexpr int LastSubtitleMode = 1;
 
+// The sections General, Video, Audio, Author and Subtitle, in the order the
+// save writes them: the keys of kivo.ini alone first.
 const SettingsKey Keys[] = {
     // kivo.ini alone.
     {.section = "General", .key = "Left", .variant = MainOnly, .field = &PlaceOf<&WindowPlacement::left>,
@@ -174,7 +238,8 @@ const SettingsKey Keys[] = {
     {.section = "Audio", .key = "gain", .variant = Both, .field = &OptionOf<&RunOptions::audioGain>, .def = "90"},
 };
 
-// Every default is the layout's current value.
+// The section "Menu": written in both files, read only when the list reload
+// added a movie. Every default is the layout's current value.
 const SettingsKey MenuSectionKeys[] = {
     {.section = "Menu", .key = "TitleCaption", .variant = Both, .field = &TitleOf<&TKvMenuItem::caption>},
     {.section = "Menu", .key = "TitlePosL", .variant = Both, .field = &TitleOf<&TKvMenuItem::left>},
@@ -437,15 +502,6 @@ void SaveMovieSection(IniFile& ini, int k, bool withMovie) {
 }
 
 }  // namespace
-
-std::span<const SettingsKey> SettingsKeys() { return Keys; }
-std::span<const SettingsKey> MenuKeys() { return MenuSectionKeys; }
-
-const SettingsKey* FindSettingsKey(const std::string& section, const std::string& key) {
-    for (const SettingsKey& k : Keys)
-        if (SameTextNoCase(k.section, section) && SameTextNoCase(k.key, key)) return &k;
-    return nullptr;
-}
 
 std::string MovieSection(int position) { return "Movie" + std::to_string(position); }
 
