@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -145,10 +146,49 @@ public:
         }
     }
 
+    // Types `text` (printable ASCII) into the window's focused control, as
+    // the keyboard does; a keysym of 0xff0d in the text stands for Return.
+    void Type(xcb_window_t w, const std::u32string& keysyms) {
+        const xcb_setup_t* setup = xcb_get_setup(conn_);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        auto mapping = std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)>(
+            xcb_get_keyboard_mapping_reply(
+                conn_, xcb_get_keyboard_mapping(conn_, setup->min_keycode, static_cast<uint8_t>(count)), nullptr),
+            &free);
+        ASSERT_TRUE(mapping);
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+        const int per = mapping->keysyms_per_keycode;
+        for (const char32_t sym : keysyms) {
+            int keycode = 0;
+            bool shifted = false;
+            for (int k = 0; k < count && !keycode; ++k) {
+                if (syms[k * per] == sym) keycode = setup->min_keycode + k;
+                else if (per > 1 && syms[k * per + 1] == sym) keycode = setup->min_keycode + k, shifted = true;
+            }
+            ASSERT_NE(keycode, 0) << "no key types " << static_cast<unsigned>(sym);
+            for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+                xcb_key_press_event_t event{};
+                event.response_type = type;
+                event.detail = static_cast<xcb_keycode_t>(keycode);
+                event.time = XCB_CURRENT_TIME;
+                event.root = root_;
+                event.event = w;
+                event.child = XCB_NONE;
+                event.state = shifted ? XCB_MOD_MASK_SHIFT : 0;
+                event.same_screen = 1;
+                xcb_send_event(conn_, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+            }
+            xcb_flush(conn_);
+            QThread::msleep(10);
+        }
+    }
+
 private:
     xcb_connection_t* conn_ = nullptr;
     xcb_window_t root_ = 0;
 };
+
+constexpr char32_t ReturnKey = 0xff0d;
 
 // Waits up to `ms` for `ready`; false when it never came.
 bool WaitFor(const std::function<bool()>& ready, int ms = 20000) {
@@ -212,6 +252,8 @@ public:
     }
 
     std::string File(const std::string& name) const { return (folder_ / name).string(); }
+    // A file of the folder kivo is started in, where its log is.
+    std::string Work(const std::string& name) const { return (dir_.path() / "work" / name).string(); }
 
     std::unique_ptr<QProcess> Start() const {
         auto process = std::make_unique<QProcess>();
@@ -388,6 +430,60 @@ void AMissingToolIsReportedAndTheProgramGoesOn() {
     EndsCleanly(display, *window, *kivo);
 }
 
+// 2 s of a movie with sound, as a user's AVI.
+std::string UsersMovie() {
+    return kivo::test::MakeClip("on_screen_movie.avi",
+                                {"-f", "lavfi", "-i", "testsrc2=s=352x288:r=25:d=2,gblur=sigma=1", "-f", "lavfi", "-i",
+                                 "sine=d=2:sample_rate=48000", "-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame",
+                                 "-ac", "2"});
+}
+
+// How often the log holds `text`.
+int Occurrences(const std::string& log, const std::string& text) {
+    int n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+}
+
+void AMovieAddedThroughTheWindowIsThereAtTheNextStart() {
+    XDisplay display;
+    ASSERT_TRUE(display.ok()) << "no X display";
+    ProgramFolder program;
+    const std::string movie = UsersMovie();
+    auto kivo = program.Start();
+    const std::optional<xcb_window_t> window = MainWindowOf(display, *kivo);
+    ASSERT_TRUE(window);
+
+    // "+", the movie's path typed into the dialog, Return.
+    kivo::TForm1 reference;
+    reference.setAttribute(Qt::WA_DontShowOnScreen);
+    reference.resize(display.Geometry(*window).size());
+    reference.show();
+    QCoreApplication::processEvents();
+    const QPoint add = reference.movieGrid.btnAdd->mapTo(&reference, reference.movieGrid.btnAdd->rect().center());
+    display.Click(*window, add.x(), add.y());
+    std::vector<xcb_window_t> dialog;
+    ASSERT_TRUE(WaitFor([&] { return !(dialog = display.Shown("Select Movie(s)", true)).empty(); }))
+        << "the movie dialog did not open";
+    QThread::msleep(500);
+    display.Type(dialog.front(), std::u32string(movie.begin(), movie.end()) + ReturnKey);
+    ASSERT_TRUE(WaitFor([&] { return display.Shown("Select Movie(s)", true).empty(); }));
+    const std::string log = program.Work("kivo.log");
+    ASSERT_TRUE(WaitFor([&] { return Occurrences(kivo::test::ReadFile(log), "[" + movie + "]") == 1; }))
+        << kivo::test::ReadFile(log);
+    QThread::msleep(1000);
+    EXPECT_TRUE(Grab(*window).save(QString::fromStdString(ShotPath("kivo-movie-added"))));
+    EndsCleanly(display, *window, *kivo);
+    EXPECT_EQ(kivo::IniFile(program.File("kivo.ini")).ReadString("Movie1", "path", ""), movie);
+
+    // The next start finds the list it left.
+    auto again = program.Start();
+    const std::optional<xcb_window_t> second = MainWindowOf(display, *again);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(WaitFor([&] { return Occurrences(kivo::test::ReadFile(log), "[" + movie + "]") == 2; }));
+    EndsCleanly(display, *second, *again);
+}
+
 // Runs the named test again under xvfb-run, where it takes the inner branch.
 void UnderXvfb(const std::string& test) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
@@ -415,6 +511,11 @@ TEST(MainWindowOnScreen, ASecondStartEndsAndACrashedOneBlocksNothing) {
 TEST(MainWindowOnScreen, AMissingToolIsReportedAndTheProgramGoesOn) {
     if (Inner()) return AMissingToolIsReportedAndTheProgramGoesOn();
     UnderXvfb("MainWindowOnScreen.AMissingToolIsReportedAndTheProgramGoesOn");
+}
+
+TEST(MainWindowOnScreen, AMovieAddedThroughTheWindowIsThereAtTheNextStart) {
+    if (Inner()) return AMovieAddedThroughTheWindowIsThereAtTheNextStart();
+    UnderXvfb("MainWindowOnScreen.AMovieAddedThroughTheWindowIsThereAtTheNextStart");
 }
 
 }  // namespace
