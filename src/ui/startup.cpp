@@ -215,10 +215,7 @@ void TForm1::FormClose(bool& close) {
         // The run ends with the program: no further tick, the rendering
         // thread stopped and waited for, the running tool ended.
         EndRun();
-        if (const std::shared_ptr<SubsThread> rendering = SubtitleJob().threadHandle) {
-            CancelSubtitles();
-            rendering->Wait();
-        }
+        StopSubtitleRendering();
         if (TExecute* runner = ProcessRunner()) runner->Terminate(0);
     }
     if (RunningAnalyzers > 0)
