@@ -36,7 +36,6 @@
 #include "platform/ini_file.h"
 #include "support/fixtures.h"
 #include "ui/main_window.h"
-#include "ui/startup.h"
 
 namespace {
 
@@ -235,18 +234,10 @@ std::string ShotPath(const std::string& name) {
 }
 
 // One start of kivo from a program folder, home and work folder of its own.
-// Tools and plug-ins the build does not provide yet are stood in for by
-// empty files, which the start-up only looks for.
 class ProgramFolder {
 public:
     explicit ProgramFolder(const std::string& sub = "program") : folder_(dir_.path() / sub) {
         kivo_ = kivo::test::MakeProgramFolder(folder_);
-        for (const char* tool : {"dgindex", "quenc", "ffmpeg"})
-            if (!fs::exists(folder_ / tool)) kivo::test::WriteFile((folder_ / tool).string(), "");
-        fs::create_directories(folder_ / "avisynth plugins");
-        for (const char* file : kivo::PluginFiles)
-            if (!fs::exists(folder_ / "avisynth plugins" / file))
-                kivo::test::WriteFile((folder_ / "avisynth plugins" / file).string(), "");
         fs::create_directories(dir_.path() / "home");
         fs::create_directories(dir_.path() / "work");
     }
