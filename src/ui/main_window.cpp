@@ -116,9 +116,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     ConnectRunRow();
     ConnectAnalyzers();
 
-    // The runs' process runner.
-    PrepareRuns();
-
     // The one size the window has: what its layout needs at the screen's font
     // to show every column, page tab and page whole, as far as a 800 x 600
     // screen allows; with a larger font the pages scroll inside it.
@@ -134,7 +131,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setFixedSize(need.boundedTo(room).expandedTo(minimumSizeHint()));
 }
 
-TForm1::~TForm1() { EndRuns(); }
+TForm1::~TForm1() = default;
 
 void TForm1::BuildRunRow(QWidget* area, QVBoxLayout* layout) {
     auto* run = new QHBoxLayout;

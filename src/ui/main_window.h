@@ -34,7 +34,6 @@ namespace kivo {
 
 struct RunOptions;
 class TConsoleWindow;
-class TExecute;
 class TInstanceGuard;
 
 class TForm1 : public QWidget, public WindowBridge {
@@ -254,10 +253,6 @@ private:
     void ConnectAuthoringPage();
     void ConnectMovieGrid();
     void ConnectRunRow();
-    // The process runner, made by the first window (encode_button.cpp) and
-    // freed with it.
-    void PrepareRuns();
-    void EndRuns();
     // The analysis threads' messages reach the window through the analyzers'
     // mailbox, drained here on the user-interface thread.
     void ConnectAnalyzers();
@@ -295,7 +290,6 @@ private:
     bool restoringGridCell_ = false;
     // The grid row whose properties are the grid's hint; 0 when none.
     int HoverRow = 0;
-    const TExecute* madeRunner_ = nullptr;
     // The start-up sequence ran to its end; until then a close has no exit steps.
     bool startedUp_ = false;
 };

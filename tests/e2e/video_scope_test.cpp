@@ -8,8 +8,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <memory>
 
 #include "engine/run_tick.h"
+#include "foundation/process_runner.h"
 #include "engine/stage_bodies.h"
 #include "jobs/movie_list.h"
 #include "jobs/movie_loading.h"
@@ -38,6 +40,8 @@ TEST(VideoScope, TheEncodeButtonTurnsAMovieIntoItsVideoStream) {
     PathSettings().ffmpegExe = test::BinDir() + "/ffmpeg";
     VideoSettings().videoKbps = 4000;
     InstallStageBodies();
+    // The process runner, as the start-up leaves it.
+    SetProcessRunner(std::make_unique<TExecute>());
 
     TForm1 w;
     SetWindow(&w);
@@ -60,6 +64,7 @@ TEST(VideoScope, TheEncodeButtonTurnsAMovieIntoItsVideoStream) {
     EXPECT_EQ(w.btnEncode->text(), "&Encode");
     EXPECT_GT(std::filesystem::file_size(out.file("field_progressive25.MPV")), 100u * 1024);
     SetWindow(nullptr);
+    SetProcessRunner(nullptr);
     SetProgramFolderForTesting("");
 }
 

@@ -10,8 +10,10 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "engine/run_tick.h"
+#include "foundation/process_runner.h"
 #include "engine/stage_bodies.h"
 #include "jobs/movie_list.h"
 #include "jobs/settings_records.h"
@@ -47,7 +49,10 @@ protected:
         }
         std::filesystem::create_directories(root.path() / "films");
         test::ListMovie(1, root.file("films/a.avi"), 250, PalFrameTime);
+        // The process runner, as the start-up leaves it.
+        SetProcessRunner(std::make_unique<TExecute>());
     }
+    void TearDown() override { SetProcessRunner(nullptr); }
     test::TempDir root;
 };
 
@@ -57,7 +62,6 @@ TEST_F(EncodeButtonWindow, StartShowsTheRunAndAConfirmedCancelEndsIt) {
     TForm1 w;
     SetWindow(&w);
     w.show();
-    ASSERT_NE(ProcessRunner(), nullptr);  // the window made it
     w.btnEncode->click();
     EXPECT_TRUE(RunActive());
     EXPECT_EQ(w.btnEncode->text(), "Cancel Encoding");
