@@ -464,6 +464,17 @@ void AMovieAddedThroughTheWindowIsThereAtTheNextStart() {
         << kivo::test::ReadFile(log);
     QThread::msleep(1000);
     EXPECT_TRUE(Grab(*window).save(QString::fromStdString(ShotPath("kivo-movie-added"))));
+
+    // "Encode": the whole road to the disc with the options of a first start.
+    const QPoint encode = reference.btnEncode->mapTo(&reference, reference.btnEncode->rect().center());
+    display.Click(*window, encode.x(), encode.y());
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string text = kivo::test::ReadFile(log);
+        return text.find("ALL DONE!") != std::string::npos || text.find("errors were detected") != std::string::npos;
+    }, 300000)) << kivo::test::ReadFile(log);
+    QThread::msleep(500);
+    EXPECT_TRUE(Grab(*window).save(QString::fromStdString(ShotPath("kivo-run-done"))));
+    EXPECT_NE(kivo::test::ReadFile(log).find("ALL DONE!"), std::string::npos) << kivo::test::ReadFile(log);
     EndsCleanly(display, *window, *kivo);
     EXPECT_EQ(kivo::IniFile(program.File("kivo.ini")).ReadString("Movie1", "path", ""), movie);
 
