@@ -195,7 +195,6 @@ std::string FileFilter(const std::string& description, const std::vector<std::st
 // The entry that shows every file.
 inline constexpr const char* AllFilesFilter = "All files (*)";
 
-
 // The width in pixels of each of the movie grid's nine columns as the window
 // is designed; the grid may widen a column whose header or values need more.
 inline constexpr std::array<int, 9> DesignedColumnWidths = {16, 237, 34, 29, 29, 29, 40, 46, 52};
@@ -227,7 +226,10 @@ public:
 };
 
 // The whole window: what the core installs and reaches through Window().
-class WindowBridge : public UserQuestions, public ChangeNotices, public ConsoleServices, public ListFollowers,
+class WindowBridge : public UserQuestions,
+                     public ChangeNotices,
+                     public ConsoleServices,
+                     public ListFollowers,
                      public SettingsViews {};
 
 // The window the core talks to. Until one is installed, a silent window

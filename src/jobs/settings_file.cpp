@@ -97,6 +97,7 @@ WindowPlacement& KeptPlace() {
 }
 
 // The fields the table stands for, each reached by a function of its own.
+// clang-format off
 template <auto M> auto& OptionOf() { return Options().*M; }
 template <auto M> auto& VideoOf() { return VideoSettings().*M; }
 template <auto M> auto& PathOf() { return PathSettings().*M; }
@@ -108,6 +109,8 @@ template <auto M> auto& MenuOf() { return MenuLayout().*M; }
 template <auto M> auto& TitleOf() { return MenuLayout().title.*M; }
 template <auto M> auto& TitleFontOf() { return MenuLayout().titleFont.*M; }
 template <auto M> auto& ItemFontOf() { return MenuLayout().itemFont.*M; }
+
+// clang-format on
 
 std::string HomeDefault() { return HomeFolder(); }
 std::string DgIndexDefault() { return DefaultPathsRec().dgIndexExe; }
@@ -124,6 +127,7 @@ constexpr int LastSubtitleMode = 1;
 
 // The sections General, Video, Audio, Author and Subtitle, in the order the
 // save writes them: the keys of kivo.ini alone first.
+// clang-format off
 const SettingsKey Keys[] = {
     // kivo.ini alone.
     {.section = "General", .key = "Left", .variant = MainOnly, .field = &PlaceOf<&WindowPlacement::left>,
@@ -257,6 +261,7 @@ const SettingsKey MenuSectionKeys[] = {
     {.section = "Menu", .key = "Background", .variant = Both, .field = &MenuOf<&TKvMenu::background>},
     {.section = "Menu", .key = "Pal", .variant = Both, .field = &MenuOf<&TKvMenu::isPal>},
 };
+// clang-format on
 
 // Keys of earlier versions that every load removes from the file it reads.
 constexpr const char* ObsoleteVideoKeys[] = {"progressive", "IVTC", "top_field_first"};

@@ -1,5 +1,6 @@
 #include "ui/single_instance.h"
 
+#include <unistd.h>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QThread>
-#include <unistd.h>
 
 namespace kivo {
 

@@ -115,8 +115,7 @@ bool TForm1::FormShow() {
         window.ShowWaitMessage("KIVO", "Initializing\r\n\r\nPlease wait.", 0, false);
         movieGrid.editSpace->setToolTip(
             ToQ("Target Space to be used [MB]\r\n(1 MB = 1024 KB; 1 KB = 1024 Bytes)\r\n1 DVDR = 4300 MB"));
-        movieGrid.editBitRate->setToolTip(
-            ToQ("Video bitrate to use [Kbps]\r\n1 Kbps = 1000 bps (bits per second)"));
+        movieGrid.editBitRate->setToolTip(ToQ("Video bitrate to use [Kbps]\r\n1 Kbps = 1000 bps (bits per second)"));
         window.EnableControls(true);
         setWindowTitle(ToQ(Caption));
         OpenLog();
@@ -140,8 +139,7 @@ bool TForm1::FormShow() {
         const std::string program = ProgramFolder();
         ResetMissingFiles();
         CheckRequiredFile(program + "mediainfo.dll");
-        for (const char* plugin : PluginFiles)
-            CheckRequiredFile(program + "avisynth plugins" + PathDelim + plugin);
+        for (const char* plugin : PluginFiles) CheckRequiredFile(program + "avisynth plugins" + PathDelim + plugin);
         // The rest of the start-up still runs; the program ends after it.
         if (ReportMissingFiles()) keepRunning = false;
 
@@ -201,9 +199,9 @@ void TForm1::FormClose(bool& close) {
     // Before the start-up has read kivo.ini there is nothing to ask or to
     // keep: a save would put the defaults over the user's settings.
     if (!startedUp_) return;
-    if (RunActive() && window.ShowMessage(MsgType::Confirmation,
-                                          "KIVO Encoding is running - are you sure you want to exit?",
-                                          MsgButtons::YesNo) == MsgResult::No)
+    if (RunActive() &&
+        window.ShowMessage(MsgType::Confirmation, "KIVO Encoding is running - are you sure you want to exit?",
+                           MsgButtons::YesNo) == MsgResult::No)
         close = false;
     if (close && RunningAnalyzers > 0 &&
         window.ShowMessage(MsgType::Confirmation, "KIVO Analyzer is Running - are you sure you want to exit?",
@@ -234,10 +232,8 @@ void TForm1::FormClose(bool& close) {
 void TForm1::closeEvent(QCloseEvent* event) {
     bool close = true;
     FormClose(close);
-    if (close)
-        event->accept();
-    else
-        event->ignore();
+    if (close) event->accept();
+    else event->ignore();
 }
 
 }  // namespace kivo

@@ -25,8 +25,8 @@ MainFormMetrics ScaleMainFormDpi(const MainFormMetrics& metrics, int dpi);
 // plugins" folder (answered by the frame server on Linux), in the order the
 // start-up checks them.
 inline constexpr std::array<const char*, 10> PluginFiles = {
-    "avsmon25a.dll", "Convolution3DYV12.dll", "Decomb521.dll", "jdl-interlace.avsi", "jdl-util.avsi",
-    "resize.avsi",   "TIVTC.dll",             "vsfilter.dll",  "UnDot.dll",          "nicaudio.dll"};
+    "avsmon25a.dll", "Convolution3DYV12.dll", "Decomb521.dll", "jdl-interlace.avsi", "jdl-util.avsi", "resize.avsi",
+    "TIVTC.dll",     "vsfilter.dll",          "UnDot.dll",     "nicaudio.dll"};
 
 // "KIVO", a blank and the version, then the thanks to the makers of the tools.
 std::string AboutText(const std::string& version);

@@ -140,7 +140,8 @@ void TForm1::EditEncoderChange() {
     const PassRange range = PassesRange(VideoSettings().encoder);
     video.ComboVbrPasses->setRange(range.low, range.high);
     video.ComboVbrPasses->setValue(Options().passes);
-    Window().ShowMessage(MsgType::Warning, "Video encoder type was changed!\r\nPlease confirm the selected encoder program.",
+    Window().ShowMessage(MsgType::Warning,
+                         "Video encoder type was changed!\r\nPlease confirm the selected encoder program.",
                          MsgButtons::Ok);
     // So that the new encoder's program can be set.
     btnAdvCfgClick();

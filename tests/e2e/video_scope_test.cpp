@@ -3,16 +3,16 @@
 // driving the run to its end.
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <memory>
 
 #include "engine/run_tick.h"
-#include "foundation/process_runner.h"
 #include "engine/stage_bodies.h"
+#include "foundation/process_runner.h"
 #include "jobs/movie_list.h"
 #include "jobs/movie_loading.h"
 #include "jobs/movie_probe.h"

@@ -19,8 +19,8 @@ TEST(OptionRules, ResolutionItemsGiveTheSizeOfTheStandardAnd169OnlyAtFullWidth) 
         int width, height;
         bool wide;
     };
-    const Case cases[] = {{0, true, 720, 576, true},  {1, true, 704, 576, true},  {2, true, 352, 576, false},
-                          {3, true, 352, 288, false}, {0, false, 720, 480, true}, {1, false, 704, 480, true},
+    const Case cases[] = {{0, true, 720, 576, true},   {1, true, 704, 576, true},  {2, true, 352, 576, false},
+                          {3, true, 352, 288, false},  {0, false, 720, 480, true}, {1, false, 704, 480, true},
                           {2, false, 352, 480, false}, {3, false, 352, 240, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.item) + (c.pal ? " PAL" : " NTSC"));
@@ -83,7 +83,7 @@ TEST(OptionRules, TheEncoderSetsThePassRange) {
     struct Case {
         int encoder, passes, expected;
     };
-    const Case cases[] = {{encQUENC, 4, 2}, {encQUENC, 1, 1}, {encCCE270, 1, 2},
+    const Case cases[] = {{encQUENC, 4, 2}, {encQUENC, 1, 1},  {encCCE270, 1, 2},
                           {encAQE, 5, 5},   {encECLCCE, 7, 5}, {encCCE270, 3, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.encoder) + " " + std::to_string(c.passes));

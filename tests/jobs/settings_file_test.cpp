@@ -12,12 +12,12 @@
 
 #include "jobs/menu_record.h"
 #include "jobs/movie_list.h"
+#include "jobs/movie_loading.h"
 #include "jobs/program_state.h"
 #include "jobs/settings_file.h"
 #include "jobs/settings_records.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
-#include "jobs/movie_loading.h"
 #include "support/fixtures.h"
 #include "support/listed_movie.h"
 #include "support/recording_window.h"
@@ -205,13 +205,13 @@ TEST_F(SettingsFile, EveryKeyIsWrittenUnderItsNameInTheOrderOfTheSave) {
     Keys sections = {"General", "Video", "Audio", "Author", "Subtitle"};
     for (int k = 1; k <= 10; ++k) sections.push_back("Movie" + std::to_string(k));
     sections.push_back("Menu");
-    const Keys subtitle = {"Type", "Margin", "font", "size", "color", "bold", "italic", "underline", "Charset",
-                           "HQ", "HQ_Outlines", "HQ_charSpacing"};
-    const Keys movie = {"path", "audio_path", "telecined", "interlaced", "topfield", "TitleCaption",
-                        "TitlePosL", "TitlePosT", "TitlePosR", "TitlePosB"};
-    const Keys menu = {"TitleCaption", "TitlePosL", "TitlePosT", "TitlePosR", "TitlePosB", "TitleFontName",
-                       "TitleFontSize", "TitleFontColor", "ItemFontName", "ItemFontSize", "ItemFontColor",
-                       "HighlightColor", "SelectColor", "Background", "Pal"};
+    const Keys subtitle = {"Type",   "Margin",    "font",    "size", "color",       "bold",
+                           "italic", "underline", "Charset", "HQ",   "HQ_Outlines", "HQ_charSpacing"};
+    const Keys movie = {"path",         "audio_path", "telecined", "interlaced", "topfield",
+                        "TitleCaption", "TitlePosL",  "TitlePosT", "TitlePosR",  "TitlePosB"};
+    const Keys menu = {"TitleCaption",  "TitlePosL",      "TitlePosT",      "TitlePosR",    "TitlePosB",
+                       "TitleFontName", "TitleFontSize",  "TitleFontColor", "ItemFontName", "ItemFontSize",
+                       "ItemFontColor", "HighlightColor", "SelectColor",    "Background",   "Pal"};
 
     const IniFile main(dir.file("kivo.ini"));
     EXPECT_EQ(main.ReadSections(), sections);
@@ -221,8 +221,8 @@ TEST_F(SettingsFile, EveryKeyIsWrittenUnderItsNameInTheOrderOfTheSave) {
                     "Output_Path", "Media_Size"}));
     EXPECT_EQ(main.ReadSection("Video"),
               (Keys{"advanced", "auto_field", "review_avs", "DGPath", "Encoder", "Path", "resize", "MinBitrate",
-                    "MaxBitrate", "movie_path", "quenc_hack", "PalOutput", "Enabled", "size", "vbr_pass",
-                    "Monitor", "NR", "Aspect_Ratio", "Force_Wide"}));
+                    "MaxBitrate", "movie_path", "quenc_hack", "PalOutput", "Enabled", "size", "vbr_pass", "Monitor",
+                    "NR", "Aspect_Ratio", "Force_Wide"}));
     EXPECT_EQ(main.ReadSection("Audio"),
               (Keys{"PathFFmpeg", "Enabled", "Audio_Bitrate", "ac3mode", "autogain", "gain"}));
     EXPECT_EQ(main.ReadSection("Author"),
@@ -237,8 +237,8 @@ TEST_F(SettingsFile, EveryKeyIsWrittenUnderItsNameInTheOrderOfTheSave) {
     std::swap(sections[2], sections[3]);
     EXPECT_EQ(batch.ReadSections(), sections);
     EXPECT_EQ(batch.ReadSection("General"), (Keys{"INI_Version", "Output_Path", "Media_Size"}));
-    EXPECT_EQ(batch.ReadSection("Video"), (Keys{"quenc_hack", "PalOutput", "Enabled", "size", "vbr_pass",
-                                                "Monitor", "NR", "Aspect_Ratio", "Force_Wide"}));
+    EXPECT_EQ(batch.ReadSection("Video"), (Keys{"quenc_hack", "PalOutput", "Enabled", "size", "vbr_pass", "Monitor",
+                                                "NR", "Aspect_Ratio", "Force_Wide"}));
     EXPECT_EQ(batch.ReadSection("Audio"), (Keys{"Enabled", "Audio_Bitrate", "ac3mode", "autogain", "gain"}));
     EXPECT_EQ(batch.ReadSection("Author"),
               (Keys{"Audio", "Subs", "Mux", "Enabled", "Iso", "Chapters", "Join", "Fade", "Menu"}));
@@ -384,8 +384,7 @@ TEST_F(SettingsFile, AStoredIndexOutsideItsListGivesTheKeysDefault) {
 }
 
 TEST_F(SettingsFile, TheStartupLoadSetsFourOptionsWhateverTheFileSays) {
-    const std::string text =
-        "[Video]\r\nForce_Wide=1\r\n[Audio]\r\nac3mode=0\r\n[Subtitle]\r\nHQ=0\r\nMargin=60\r\n";
+    const std::string text = "[Video]\r\nForce_Wide=1\r\n[Audio]\r\nac3mode=0\r\n[Subtitle]\r\nHQ=0\r\nMargin=60\r\n";
     WriteFile(dir.file("kivo.ini"), text);
     WriteFile(dir.file("run.LST"), text);
 
@@ -462,10 +461,9 @@ TEST_F(SettingsFile, TheStartupLoadLogsTheStatusOfTheHiddenSettings) {
               "[General]\r\nDisplayCodecErrors=1\r\nErrorLog=0\r\n[Video]\r\nquenc_hack=-dc 10\r\n"
               "[Subtitle]\r\nHQ_Outlines=4\r\nHQ_charSpacing=0\r\n");
     LoadSettings(dir.file("kivo.ini"), true);
-    EXPECT_EQ(window.logTexts,
-              (Keys{"HACKS STATUS:", "", "QUENC base: -dc 10", "CODECS Errors WILL BE displayed",
-                    "DETAILED ERROR Reporting disabled", "HQ Subtitles OUTLINE level =4",
-                    "HQ Character Spacing =0", "", ""}));
+    EXPECT_EQ(window.logTexts, (Keys{"HACKS STATUS:", "", "QUENC base: -dc 10", "CODECS Errors WILL BE displayed",
+                                     "DETAILED ERROR Reporting disabled", "HQ Subtitles OUTLINE level =4",
+                                     "HQ Character Spacing =0", "", ""}));
 
     window.logTexts.clear();
     WriteFile(dir.file("one.lst"), "[Subtitle]\r\nHQ_Outlines=4\r\n");
@@ -657,13 +655,18 @@ TEST_F(SettingsFile, TheListReloadKeepsTheOrderOfTheEntriesAndSkipsWhatCannotBeA
     const std::string third = Movie(dir, "third.avi");
     const std::string background(300, 'b');
     WriteFile(dir.file("three.LST"),
-              "[Movie1]\r\npath=" + first + "\r\nTitleCaption=One\r\n"
-              "[Movie2]\r\npath=" + dir.file("gone.avi") + "\r\nTitleCaption=Two\r\n"
-              "[Movie3]\r\npath=" + third + "\r\naudio_path=" + Tone() +
-              "\r\ntelecined=1\r\ninterlaced=1\r\ntopfield=0\r\nTitleCaption=Three\r\n"
-              "TitlePosL=70\r\nTitlePosT=200\r\nTitlePosR=300\r\nTitlePosB=230\r\n"
-              "[Menu]\r\nTitleCaption=Our trip\r\nTitleFontSize=30\r\nHighlightColor=255\r\nPal=0\r\n"
-              "Background=" + background + "\r\n");
+              "[Movie1]\r\npath=" + first +
+                  "\r\nTitleCaption=One\r\n"
+                  "[Movie2]\r\npath=" +
+                  dir.file("gone.avi") +
+                  "\r\nTitleCaption=Two\r\n"
+                  "[Movie3]\r\npath=" +
+                  third + "\r\naudio_path=" + Tone() +
+                  "\r\ntelecined=1\r\ninterlaced=1\r\ntopfield=0\r\nTitleCaption=Three\r\n"
+                  "TitlePosL=70\r\nTitlePosT=200\r\nTitlePosR=300\r\nTitlePosB=230\r\n"
+                  "[Menu]\r\nTitleCaption=Our trip\r\nTitleFontSize=30\r\nHighlightColor=255\r\nPal=0\r\n"
+                  "Background=" +
+                  background + "\r\n");
     MenuLayout().items[2].caption = "from before";
     MenuLayout().items[2].left = 5;
     LoadSettings(dir.file("three.LST"), false);

@@ -21,8 +21,7 @@ public:
         boxAnswers.pop_front();
         return answer;
     }
-    void ShowWaitMessage(const std::string& caption, const std::string& text, int position,
-                         bool showCancel) override {
+    void ShowWaitMessage(const std::string& caption, const std::string& text, int position, bool showCancel) override {
         waitBoxes.push_back({caption, text, position, showCancel});
     }
     void CloseWaitMessage() override { ++waitClosed; }

@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "engine/run_tick.h"
-#include "foundation/process_runner.h"
 #include "engine/stage_bodies.h"
+#include "foundation/process_runner.h"
 #include "jobs/movie_list.h"
 #include "jobs/settings_records.h"
 #include "support/fixtures.h"

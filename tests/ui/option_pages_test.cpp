@@ -160,8 +160,9 @@ TEST_F(OptionPages, WithoutAdvancedOptionsTheirGroupHidesAndEveryMovieIsScanned)
     EXPECT_FALSE(form->movieGrid.btnChgIVTC->isHidden());
     v.chkAdvanced->setChecked(false);
     EXPECT_TRUE(v.GroupBoxVideoAdvanced->isHidden());
-    for (QWidget* b : {static_cast<QWidget*>(form->movieGrid.btnChgIVTC), static_cast<QWidget*>(form->movieGrid.btnChgInterlaced),
-                       static_cast<QWidget*>(form->movieGrid.btnChgOrder)})
+    for (QWidget* b :
+         {static_cast<QWidget*>(form->movieGrid.btnChgIVTC), static_cast<QWidget*>(form->movieGrid.btnChgInterlaced),
+          static_cast<QWidget*>(form->movieGrid.btnChgOrder)})
         EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
     EXPECT_TRUE(v.chkAutoField->isChecked());
     EXPECT_TRUE(Options().autoScanFields);

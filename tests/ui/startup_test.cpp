@@ -55,11 +55,10 @@ protected:
         for (const char* file : {"dgindex", "quenc", "ffmpeg", "kivo_pal.mpg", "kivo_ntsc.mpg"})
             WriteFile(program.file(file), "");
         fs::create_directory(program.file("avisynth plugins"));
-        for (const char* file : PluginFiles)
-            WriteFile(program.file("avisynth plugins/") + file, "");
-        WriteFile(program.file("kivo.ini"),
-                  "[General]\r\nOutput_Path=" + program.path().string() + "/out/\r\nAuto_Save_List=0\r\n"
-                  "[Video]\r\nPalOutput=0\r\n");
+        for (const char* file : PluginFiles) WriteFile(program.file("avisynth plugins/") + file, "");
+        WriteFile(program.file("kivo.ini"), "[General]\r\nOutput_Path=" + program.path().string() +
+                                                "/out/\r\nAuto_Save_List=0\r\n"
+                                                "[Video]\r\nPalOutput=0\r\n");
         waitBox = std::make_unique<TfrmMessageNoButton>();
         form = std::make_unique<test::ScriptedForm>();
         SetWindow(form.get());
@@ -74,10 +73,8 @@ protected:
         RunningAnalyzers = 0;
         State().runActive = false;
         fs::current_path(cwd);
-        if (savedConfig.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+        if (savedConfig.empty()) unsetenv("XDG_CONFIG_HOME");
+        else setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
         SetProgramFolderForTesting("");
     }
 

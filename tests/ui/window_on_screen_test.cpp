@@ -87,8 +87,7 @@ public:
         auto geometry = std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)>(
             xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, w), nullptr), &free);
         auto place = std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)>(
-            xcb_translate_coordinates_reply(conn_, xcb_translate_coordinates(conn_, w, root_, 0, 0), nullptr),
-            &free);
+            xcb_translate_coordinates_reply(conn_, xcb_translate_coordinates(conn_, w, root_, 0, 0), nullptr), &free);
         if (!geometry || !place) return {};
         return QRect(place->dst_x, place->dst_y, geometry->width, geometry->height);
     }
@@ -332,7 +331,8 @@ void ShowsTheSixPages() {
         const QRect inner = inTabBar.adjusted(4, 4, -4, -4);
         const QRect tab(tabs->mapTo(&reference, inner.topLeft()), inner.size());
         EXPECT_TRUE(HasDrawing(drawn, tab));
-        EXPECT_GE(Agreement(shot, drawn, tab), 0.95) << "the screenshot does not show this page's tab where the window draws it";
+        EXPECT_GE(Agreement(shot, drawn, tab), 0.95)
+            << "the screenshot does not show this page's tab where the window draws it";
         // The page itself, all but the log's lines and the fields the
         // start-up filled in (which the reference does not show).
         QWidget* page = reference.PageControl1->currentWidget();
@@ -423,10 +423,10 @@ void AMissingToolIsReportedAndTheProgramGoesOn() {
 
 // 2 s of a movie with sound, as a user's AVI.
 std::string UsersMovie() {
-    return kivo::test::MakeClip("on_screen_movie.avi",
-                                {"-f", "lavfi", "-i", "testsrc2=s=352x288:r=25:d=2,gblur=sigma=1", "-f", "lavfi", "-i",
-                                 "sine=d=2:sample_rate=48000", "-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame",
-                                 "-ac", "2"});
+    return kivo::test::MakeClip(
+        "on_screen_movie.avi",
+        {"-f", "lavfi", "-i", "testsrc2=s=352x288:r=25:d=2,gblur=sigma=1", "-f", "lavfi", "-i",
+         "sine=d=2:sample_rate=48000", "-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame", "-ac", "2"});
 }
 
 // How often the log holds `text`.
@@ -468,10 +468,14 @@ void AMovieAddedThroughTheWindowIsThereAtTheNextStart() {
     // "Encode": the whole road to the disc with the options of a first start.
     const QPoint encode = reference.btnEncode->mapTo(&reference, reference.btnEncode->rect().center());
     display.Click(*window, encode.x(), encode.y());
-    EXPECT_TRUE(WaitFor([&] {
-        const std::string text = kivo::test::ReadFile(log);
-        return text.find("ALL DONE!") != std::string::npos || text.find("errors were detected") != std::string::npos;
-    }, 300000)) << kivo::test::ReadFile(log);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::string text = kivo::test::ReadFile(log);
+            return text.find("ALL DONE!") != std::string::npos ||
+                   text.find("errors were detected") != std::string::npos;
+        },
+        300000))
+        << kivo::test::ReadFile(log);
     QThread::msleep(500);
     EXPECT_TRUE(Grab(*window).save(QString::fromStdString(ShotPath("kivo-run-done"))));
     EXPECT_NE(kivo::test::ReadFile(log).find("ALL DONE!"), std::string::npos) << kivo::test::ReadFile(log);
@@ -490,9 +494,8 @@ void AMovieAddedThroughTheWindowIsThereAtTheNextStart() {
 void UnderXvfb(const std::string& test) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     std::string output;
-    const int rc = kivo::test::RunProgram({"xvfb-run", "-a", "-s", "-screen 0 800x600x24", "env",
-                                           "QT_QPA_PLATFORM=xcb", std::string(InnerVar) + "=1", self,
-                                           "--gtest_filter=" + test},
+    const int rc = kivo::test::RunProgram({"xvfb-run", "-a", "-s", "-screen 0 800x600x24", "env", "QT_QPA_PLATFORM=xcb",
+                                           std::string(InnerVar) + "=1", self, "--gtest_filter=" + test},
                                           &output);
     EXPECT_EQ(rc, 0) << output;
 }
