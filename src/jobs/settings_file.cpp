@@ -268,19 +268,15 @@ constexpr const char* ObsoleteVideoKeys[] = {"progressive", "IVTC", "top_field_f
 // Font substitutions an earlier version wrote; the save of kivo.ini removes them.
 constexpr const char* FontSubstitutes[] = {"CP1250", "CP1251", "CP1252", "CP1253", "CP1254", "CP1257"};
 
-int DefaultNumber(const char* text, int current) {
-    return text ? std::atoi(text) : current;
-}
+int DefaultNumber(const char* text, int current) { return text ? std::atoi(text) : current; }
 
 void WriteKey(IniFile& ini, const SettingsKey& k) {
     std::visit(
         [&](auto field) {
             using T = std::remove_reference_t<decltype(field())>;
             if constexpr (std::is_same_v<T, bool>) {
-                if (k.stored == StoredAs::AspectRatio)
-                    ini.WriteInteger(k.section, k.key, field() ? 3 : 2);
-                else
-                    ini.WriteBool(k.section, k.key, field());
+                if (k.stored == StoredAs::AspectRatio) ini.WriteInteger(k.section, k.key, field() ? 3 : 2);
+                else ini.WriteBool(k.section, k.key, field());
             } else if constexpr (std::is_same_v<T, int>) {
                 ini.WriteInteger(k.section, k.key, field());
             } else if constexpr (std::is_same_v<T, Colour>) {
@@ -309,10 +305,8 @@ void ReadKey(const IniFile& ini, const SettingsKey& k, const char* forced) {
                 return n < k.low || n > k.high ? fallback : n;
             };
             if constexpr (std::is_same_v<T, bool>) {
-                if (k.stored == StoredAs::AspectRatio)
-                    field() = number(DefaultNumber(def, field() ? 3 : 2)) != 2;
-                else
-                    field() = number(DefaultNumber(def, field() ? 1 : 0)) != 0;
+                if (k.stored == StoredAs::AspectRatio) field() = number(DefaultNumber(def, field() ? 3 : 2)) != 2;
+                else field() = number(DefaultNumber(def, field() ? 1 : 0)) != 0;
             } else if constexpr (std::is_same_v<T, int>) {
                 field() = number(DefaultNumber(def, field()));
             } else if constexpr (std::is_same_v<T, Colour>) {
@@ -361,8 +355,8 @@ void CheckOutputFolder(const std::string& fileName, const std::string& previous)
     const std::string refusal = PathRefusal(folder, true);
     if (refusal.empty()) return;
     const std::string kept = previous.empty() ? HomeFolder() : previous;
-    Window().ShowMessage(MsgType::Warning,
-                         fileName + ":\r\n" + refusal + "\r\nThe output folder stays " + kept + ".", MsgButtons::Ok);
+    Window().ShowMessage(MsgType::Warning, fileName + ":\r\n" + refusal + "\r\nThe output folder stays " + kept + ".",
+                         MsgButtons::Ok);
     folder = kept;
 }
 
