@@ -2,7 +2,8 @@
 // Window tests over the movie list: the real main window as the core's
 // window, an empty list with its grid, free analyzer slots, fresh options,
 // the program and output folders in temporary folders (the field database
-// and the scan scripts go there) and the menu layout at its defaults. The
+// and the scan scripts go there), the menu layout at its defaults and the
+// process runner the start-up makes. The
 // wait box is the test's own, as the program makes its own at start-up, so
 // that none outlives the test.
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <memory>
 
 #include "analysis/analyzer_slots.h"
+#include "engine/run_tick.h"
+#include "foundation/process_runner.h"
 #include "foundation/window_bridge.h"
 #include "jobs/menu_record.h"
 #include "jobs/movie_list.h"
@@ -39,8 +42,11 @@ protected:
         waitBox = std::make_unique<TfrmMessageNoButton>();
         form = std::make_unique<Form>();
         SetWindow(form.get());
+        // The process runner, as the start-up leaves it.
+        SetProcessRunner(std::make_unique<TExecute>());
     }
     void TearDown() override {
+        SetProcessRunner(nullptr);
         StopAnalyzers(20000);
         SetWindow(nullptr);
         form.reset();
