@@ -180,7 +180,9 @@ void WaitMuxStage(encodeRec& run) {
     }
     Window().SetProgress(0);
     const std::uint32_t size = SizeKB(program);
-    if (size == 0 || size < run.expectedKB)
+    // mplex that stops on an error (a full disk) may leave a program stream
+    // as large as its streams behind; its exit status tells.
+    if (size == 0 || size < run.expectedKB || LastToolFailed())
         MuxError("MULTIPLEXING ERROR (or output is smaller than MPV+MPA):" + CRLF + ConsoleErrorText());
     LogSizeLine(size);
     const aviData& movie = Movie(run);
@@ -222,7 +224,9 @@ void WaitSubMuxStage(encodeRec& run) {
     LogLine(" ");
     Window().SetProgress(0);
     const std::uint32_t size = SizeKB(subs);
-    if (size == 0 || size < run.expectedKB)
+    // As for mplex: a spumux that fails on writing has copied most of its
+    // input by then. The batch ends with spumux's own exit status.
+    if (size == 0 || size < run.expectedKB || LastToolFailed())
         MuxError("SUBTITLES MUX ERROR (or output is smaller than expected):" + CRLF + ConsoleErrorText());
     LogSizeLine(size);
     if (Options().deleteTempFiles && run.errorCount == 0) {

@@ -43,8 +43,8 @@ const MenuFile MenuFiles[] = {
 };
 
 // The error of a finished authoring tool: its console's error lines when
-// capture is on and it printed some, else what its result lacks ("" when
-// it is there). One box, one log line and one error either way.
+// capture is on and it printed some, else what tells its failure otherwise
+// ("" when nothing does). One box, one log line and one error either way.
 void JudgeDiscTool(const std::string& heading, const std::string& missingResult) {
     std::string text;
     if (Hidden().ErrorLog) {
@@ -171,7 +171,13 @@ void WaitIsoStage(encodeRec& run) {
         ProgressFromSize(iso, true, run.expectedKB);
         return;
     }
-    JudgeDiscTool("ISO MAKING ERROR:", FileMissingOrEmpty(iso) ? "DVD.ISO is empty" : "");
+    // mkisofs that runs out of disk space says so without an error word and
+    // leaves the image written so far; only its exit status tells.
+    std::string failure;
+    if (FileMissingOrEmpty(iso)) failure = "DVD.ISO is empty";
+    else if (LastToolFailed())
+        failure = "mkisofs ended with exit status " + std::to_string(ProcessRunner()->ExitStatus());
+    JudgeDiscTool("ISO MAKING ERROR:", failure);
     const auto size = static_cast<std::uint32_t>(FileSizeKB(iso));
     WarnBelow85(size, "WARNING: Final DVD image is smaller than expected! Please use VIDEO_TS instead.");
     LogSizeLine(size);

@@ -177,6 +177,8 @@ std::string ConsoleErrorText() {
     return text;
 }
 
+bool LastToolFailed() { return ProcessRunner()->ExitStatus() > 0; }
+
 void ErrorBox(const std::string& text) { Window().ShowMessage(MsgType::Error, text, MsgButtons::Ok); }
 
 void CountError() { ++Encoding().errorCount; }

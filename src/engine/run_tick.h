@@ -78,6 +78,8 @@ void RunBatch(const std::string& batchPath, bool capture,
 void DeleteOldOutput(const std::string& path);
 // The error lines the last tool left on the console (TExecute.GetConsoleError).
 std::string ConsoleErrorText();
+// The last tool has ended with a non-zero exit status.
+bool LastToolFailed();
 // The modal error box of a failed step.
 void ErrorBox(const std::string& text);
 void CountError();

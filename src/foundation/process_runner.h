@@ -64,6 +64,11 @@ public:
     void Run(const std::string& exe, const std::string& cmdline, bool capture);
     void Execute();
     bool IsActive() const;
+    // The exit status of the last process once it has ended (128 + signal
+    // when it was killed; a batch gives its last command's); -1 while it
+    // runs and before the first start. A tool that stops on an error, a full
+    // disk among them, may leave an output of a passing size behind.
+    int ExitStatus() const { return processInfo.ExitStatus(); }
     // The pidfd of the current or last process; 0 before the first.
     int GetProcessHandle() const;
     // Ends the tool's process group at once (a batch's children too, and what

@@ -188,6 +188,23 @@ void ChildProcess::Kill(int sig) const {
     if (Running()) PidfdSignal(pidfd_, sig);
 }
 
+namespace {
+
+int StatusOf(const siginfo_t& info) { return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status; }
+
+}  // namespace
+
+int ChildProcess::ExitStatus() const {
+    if (pidfd_ < 0) return -1;
+    siginfo_t info{};
+    int r;
+    do {
+        r = ::waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0 || info.si_pid == 0) return -1;
+    return StatusOf(info);
+}
+
 int ChildProcess::Release() {
     if (pidfd_ < 0) return -1;
     siginfo_t info{};
@@ -199,7 +216,7 @@ int ChildProcess::Release() {
     ::close(pidfd_);
     pidfd_ = -1;
     pid_ = 0;
-    return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+    return StatusOf(info);
 }
 
 }  // namespace kivo

@@ -48,6 +48,10 @@ public:
     // the whole group until the process is released (also after the leader
     // has ended, for the children it left running).
     void Kill(int signal) const;
+    // The exit status of the ended process (128 + signal for a killed one),
+    // read without reaping it, so Kill still reaches only its own group; -1
+    // while it runs and before a start.
+    int ExitStatus() const;
     // Reaps the ended process and closes the pidfd; returns the exit status
     // (128 + signal for a killed one), or -1 when it had not ended.
     int Release();

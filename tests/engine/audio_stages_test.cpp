@@ -11,6 +11,8 @@ using namespace kivo;
 using test::Texts;
 using test::Writes;
 
+namespace fs = std::filesystem;
+
 namespace {
 
 class AudioStages : public test::ScriptedRun {
@@ -189,15 +191,21 @@ TEST_F(AudioStages, MplexIsGivenTheDelayAndJudgedAgainstItsStreams) {
     EXPECT_FALSE(Exists("a.MPV") || Exists("a.AC3"));
 }
 
-TEST_F(AudioStages, AProgramStreamSmallerThanItsStreamsIsAnErrorAndKeepsThem) {
+TEST_F(AudioStages, AProgramStreamSmallerThanItsStreamsOrFromAFailedMplexIsAnErrorAndKeepsThem) {
     const struct {
         const char* name;
         std::string step;
         bool failed;
+        bool capture = true;
     } cases[] = {{"one KB short", Writes(599) + "; echo 'mplex: done'", true},
-                 {"none", "echo '**ERROR: [mplex] Could not open output'", true}};
+                 {"none", "echo '**ERROR: [mplex] Could not open output'", true},
+                 // A full disk: what was written before it filled is as large as the streams.
+                 {"full size, then failed", Writes(610) + "; echo '**ERROR: [mplex] Failed write: a.MPG'; exit 1",
+                  true},
+                 {"full size, then failed, no capture", Writes(610) + "; exit 1", true, false}};
     for (const auto& c : cases) {
         NextCase();
+        Hidden().ErrorLog = c.capture;
         Movie(1, "a.avi");
         test::WriteFile(out + "a.AC3", std::string(100 * 1024, 'a'));
         test::WriteFile(out + "a.MPV", std::string(500 * 1024, 'v'));
@@ -211,6 +219,36 @@ TEST_F(AudioStages, AProgramStreamSmallerThanItsStreamsIsAnErrorAndKeepsThem) {
         EXPECT_FALSE(Logged("DELETING Video + Audio temporary files")) << c.name;
         EXPECT_TRUE(Logged("ALL DONE with 1 ERROR(S) ! (please read the log file)")) << c.name;
     }
+}
+
+// The real mplex on a disk that fills up (a file size limit stands in for
+// it): by then it has written more than its streams hold.
+TEST_F(AudioStages, TheRealMplexStoppedByAFullDiskIsAnError) {
+    const std::string mpv =
+        test::MakeClip("mux_full_disk.m2v", {"-f", "lavfi", "-i", "testsrc2=s=352x288:r=25:d=3", "-c:v", "mpeg2video",
+                                             "-b:v", "2000k", "-f", "mpeg2video"});
+    const std::string mp2 =
+        test::MakeClip("mux_full_disk.mp2", {"-f", "lavfi", "-i", "sine=r=48000:d=3", "-ac", "2", "-b:a", "192k"});
+    Options().audioMode = 0;
+    Movie(1, "a.avi");
+    fs::copy_file(mpv, out + "a.MPV");
+    fs::copy_file(mp2, out + "a.MP2");
+    const std::uintmax_t limit = (fs::file_size(mpv) + fs::file_size(mp2)) / 512 * 512 + 8192;
+    Tool("mplex",
+         "#!/bin/sh\ntrap '' XFSZ\nulimit -f " + std::to_string(limit / 512) + "\nexec /usr/bin/mplex \"$@\"\n");
+    BeginAt(esMux);
+    TickToEnd();
+    ASSERT_EQ(Size("a.MPG"), limit);
+    const Texts boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 1u);
+    // (The path may wrap at the console's width.)
+    EXPECT_EQ(boxes[0].rfind("MULTIPLEXING ERROR (or output is smaller than MPV+MPA):\r\n"
+                             "**ERROR: [mplex] Failed write: ",
+                             0),
+              0u)
+        << boxes[0];
+    EXPECT_TRUE(Exists("a.MPV") && Exists("a.MP2"));
+    EXPECT_TRUE(Logged("ALL DONE with 1 ERROR(S) ! (please read the log file)"));
 }
 
 TEST_F(AudioStages, AfterMplexTheScopeAndTheSubtitlesChooseTheNextStage) {
@@ -283,6 +321,7 @@ TEST_F(AudioStages, ASubtitleMultiplexThatFailsKeepsTheProgramStream) {
     } cases[] = {
         {"short output", true, "head -c 1000 /dev/zero; echo 'ERR: no subtitles' >&2"},
         {"batch not written", false, "cat"},
+        {"full size, then failed", true, "cat; echo 'ERR:  Write error 28 -- No space left on device' >&2; exit 1"},
     };
     for (const auto& c : cases) {
         NextCase();

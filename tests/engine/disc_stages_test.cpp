@@ -245,6 +245,10 @@ TEST_F(DiscStages, MkisofsIsJudgedByItsConsoleAndByTheImage) {
          "ISO MAKING ERROR:\r\nmkisofs: Unable to open disc image file\r\n"},
         {"empty image", ": > \"$out\"; echo 'Total extents written'", "ISO MAKING ERROR:\r\nDVD.ISO is empty"},
         {"no image", "", "ISO MAKING ERROR:\r\nDVD.ISO is empty"},
+        // A full disk: the message holds no error word, the image is cut short.
+        {"failed, no error word",
+         Writes(210) + "; echo 'mkisofs: No space left on device. cannot fwrite 2048*1'; exit 28",
+         "ISO MAKING ERROR:\r\nmkisofs ended with exit status 28"},
     };
     for (const auto& c : cases) {
         NextCase();

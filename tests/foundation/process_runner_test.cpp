@@ -85,6 +85,34 @@ TEST_F(Runner, ActivityFollowsTheProcessAndStaysIdleAfterItsEnd) {
     EXPECT_TRUE(WaitUntilIdle(r));
 }
 
+// The status of an ended tool stays readable, also twice, and does not
+// reap it: the terminate of an ended tool still reaches what it left running
+// (TerminateEndsTheGroupAfterItsLeaderHasExited).
+TEST_F(Runner, TheExitStatusOfTheEndedToolIsKept) {
+    TempDir dir;
+    const std::string bat = dir.file("tmpbatch.bat");
+    ASSERT_TRUE(WriteBatchFile(Sh("exit 5"), "", bat));
+    TExecute r;
+    EXPECT_EQ(r.ExitStatus(), -1);
+    r.Run("", Sh("sleep 0.3; exit 3"), true);
+    EXPECT_EQ(r.ExitStatus(), -1);
+    ASSERT_TRUE(WaitUntilIdle(r));
+    EXPECT_EQ(r.ExitStatus(), 3);
+    EXPECT_EQ(r.ExitStatus(), 3);
+    r.Run("", Sh("exit 0"), false);
+    ASSERT_TRUE(WaitUntilIdle(r));
+    EXPECT_EQ(r.ExitStatus(), 0);
+    r.Run("", Sh("exec sleep 30"), true);
+    r.Terminate(0);
+    ASSERT_TRUE(WaitUntilIdle(r, 3000));
+    EXPECT_EQ(r.ExitStatus(), 128 + SIGKILL);
+    r.SetExecutable(bat);
+    r.SetCommandline("");
+    r.Execute();
+    ASSERT_TRUE(WaitUntilIdle(r));
+    EXPECT_EQ(r.ExitStatus(), 5);
+}
+
 TEST_F(Runner, ErrorWordsInTheLastRowsAreFound) {
     TExecute r;
     r.Run("", Sh("printf 'ok\\nError: x\\nnext\\n'"), true);
