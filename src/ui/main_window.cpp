@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -251,7 +252,16 @@ void TForm1::EnableControls(bool idle) {
     video.chkReviewAvs->setEnabled(true);
 }
 
-void TForm1::AppendLogLine(const std::string& line) { logPage.Memo1->appendPlainText(ToQ(line)); }
+void TForm1::AppendLogLine(const std::string& line) {
+    logPage.Memo1->appendPlainText(ToQ(line));
+    // The newest line stays in view, as the log is read while a run goes on.
+    // The memo follows the end by itself only while it is at the end, which a
+    // long line takes away when its horizontal scroll bar narrows the view:
+    // that happens at the memo's next layout, so the end is sought again then.
+    QScrollBar* bar = logPage.Memo1->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTimer::singleShot(0, bar, [bar] { bar->setValue(bar->maximum()); });
+}
 
 MsgResult TForm1::ShowMessage(MsgType type, const std::string& text, MsgButtons buttons) {
     QMessageBox::Icon icon = QMessageBox::Information;

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -558,6 +559,39 @@ TEST_F(MainWindow, MessageBoxesOfEachTypeAndTheirAnswers) {
         // Line breaks kept, and a text that looks like markup is shown as it stands.
         EXPECT_EQ(seenText, "First line\nSecond <b>line</b>");
     }
+}
+
+// The log is read while a run goes on: every new line is in view, also after
+// a line too long for the page has brought up the horizontal scroll bar, and
+// after lines written while another page was shown.
+TEST_F(MainWindow, TheNewestLogLineIsInView) {
+    kivo::test::TempDir dir;
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    {
+        TForm1 w;
+        kivo::SetWindow(&w);
+        kivo::OpenLog();
+        w.show();
+        w.PageControl1->setCurrentWidget(w.logPage.Tab_Log);
+        QScrollBar* bar = w.logPage.Memo1->verticalScrollBar();
+        for (int i = 0; i < 40; ++i) kivo::LogLine("line " + std::to_string(i));
+        EXPECT_EQ(bar->value(), bar->maximum());
+        kivo::LogLine("\"/usr/bin/mplex\" -v 0 -f 8 -o " + std::string(300, 'x'));
+        for (int i = 0; i < 3; ++i) kivo::LogLine("after the long line " + std::to_string(i));
+        QCoreApplication::processEvents();
+        EXPECT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), bar->maximum());
+
+        w.PageControl1->setCurrentIndex(0);
+        for (int i = 0; i < 40; ++i) kivo::LogLine("while hidden " + std::to_string(i));
+        w.PageControl1->setCurrentWidget(w.logPage.Tab_Log);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), bar->maximum());
+        kivo::CloseLog();
+        kivo::SetWindow(nullptr);
+    }
+    std::filesystem::current_path(before);
 }
 
 TEST_F(MainWindow, LogLinesProgressFolderBrowserAndEvents) {
