@@ -568,7 +568,7 @@ int ClampWindowPosition(int position, int size, int screen) {
     return position;
 }
 
-std::string BatchListFilter() { return "KIVO List Files (*.lst)"; }
+std::string BatchListFilter() { return FileFilter("KIVO List Files", {"lst"}); }
 
 void BtnSaveClick() {
     // The save dialog's file name: the name chosen last.

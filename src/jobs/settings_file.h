@@ -51,7 +51,8 @@ void BtnSaveClick();
 // field analyses stopped and the batch list loaded under the chosen name
 // with the extension ".LST", found in any letter case.
 void BtnLoadClick();
-// The filter entry of both batch dialogs.
+// The filter entry of both batch dialogs: lists named ".lst" or ".LST"
+// (the window's dialog matches it in any letter case).
 std::string BatchListFilter();
 
 }  // namespace kivo

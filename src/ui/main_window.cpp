@@ -279,7 +279,10 @@ MsgResult TForm1::ShowMessage(MsgType type, const std::string& text, MsgButtons 
         case MsgButtons::YesNo: set = QMessageBox::Yes | QMessageBox::No; break;
         case MsgButtons::YesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     }
-    QMessageBox box(icon, windowTitle(), ToQ(text), set, isVisible() ? this : nullptr);
+    // A plain notice is the program's own, under the application's title;
+    // every other box carries the window's caption.
+    const QString title = type == MsgType::Plain ? QApplication::applicationName() : windowTitle();
+    QMessageBox box(icon, title, ToQ(text), set, isVisible() ? this : nullptr);
     box.setObjectName("MessageBox");
     box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {

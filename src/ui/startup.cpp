@@ -3,9 +3,7 @@
 // scaling for the screen's dots per inch, and the about box.
 #include "ui/startup.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QMessageBox>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -90,11 +88,8 @@ std::string AboutText(const std::string& version) {
 }
 
 void TForm1::adpInstanceControl1MaxInstancesReached(const TInstanceGuard& guard) {
-    // A plain box: this instance shows no window of its own.
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(),
-                    QStringLiteral("One instance of KIVO is already running !"), QMessageBox::Ok);
-    box.setObjectName("MessageBox");
-    box.exec();
+    // A plain notice; this instance shows no window of its own.
+    ShowMessage(MsgType::Plain, "One instance of KIVO is already running !", MsgButtons::Ok);
     guard.RaiseFirst();
 }
 

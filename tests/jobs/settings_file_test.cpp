@@ -614,7 +614,7 @@ TEST_F(SettingsFile, SaveBatchAsksOnlyWithMoviesAndWritesTheListUnderLst) {
     EXPECT_TRUE(asked.save);
     EXPECT_EQ(asked.title, "Save File List");
     EXPECT_EQ(asked.start, HomeFolder() + "KIVO.lst");
-    EXPECT_EQ(asked.filters, Keys{"KIVO List Files (*.lst)"});
+    EXPECT_EQ(asked.filters, Keys{"KIVO List Files (*.lst *.LST)"});
     EXPECT_TRUE(std::filesystem::exists(dir.file("trip.LST")));
     EXPECT_EQ(IniFile(dir.file("trip.LST")).ReadString("Movie1", "path", ""), "/films/one.avi");
 
@@ -637,7 +637,7 @@ TEST_F(SettingsFile, LoadBatchFindsTheListInAnyLetterCaseAfterStoppingTheAnalyse
     EXPECT_FALSE(window.fileQuestions[0].save);
     EXPECT_EQ(window.fileQuestions[0].title, "Open File List");
     EXPECT_EQ(window.fileQuestions[0].start, P());
-    EXPECT_EQ(window.fileQuestions[0].filters, Keys{"KIVO List Files (*.lst)"});
+    EXPECT_EQ(window.fileQuestions[0].filters, Keys{"KIVO List Files (*.lst *.LST)"});
     EXPECT_TRUE(window.followed.empty()) << "a cancel changes nothing";
     EXPECT_EQ(window.settingsShown, 0);
 

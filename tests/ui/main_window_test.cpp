@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -31,6 +32,7 @@
 
 #include "analysis/analyzer_slots.h"
 #include "foundation/log.h"
+#include "jobs/settings_file.h"
 #include "jobs/settings_records.h"
 #include "support/fixtures.h"
 #include "support/modal_answers.h"
@@ -676,6 +678,32 @@ TEST_F(MainWindow, FileDialogsGiveTheChosenPathsAndNothingWhenCancelled) {
               dir.file("batch.lst"));
     AnswerFileDialog("", [](QFileDialog*) {});
     EXPECT_EQ(w.SaveFileDialog("Save File List", dir.file("KIVO.lst"), {"KIVO List Files (*.lst)"}), "");
+}
+
+// Batch lists written by hand or on another system may end in any letter case.
+TEST_F(MainWindow, TheBatchListDialogShowsListsInAnyLetterCase) {
+    kivo::test::TempDir dir;
+    for (const char* name : {"a.lst", "b.LST", "c.Lst", "d.txt", "e.lst.bak"})
+        kivo::test::WriteFile(dir.file(name), "x");
+    TForm1 w;
+    w.show();
+    QStringList shown;
+    AnswerFileDialog("", [&](QFileDialog* d) {
+        auto* view = d->findChild<QListView*>("listView");
+        ASSERT_NE(view, nullptr);
+        // The folder is read in the background; the list settles on its files.
+        (void)QTest::qWaitFor([&] {
+            shown.clear();
+            const QAbstractItemModel* model = view->model();
+            for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
+                shown << model->index(r, 0, view->rootIndex()).data().toString();
+            shown.sort();
+            return shown.size() >= 3;
+        }, 5000);
+        QTest::qWait(200);
+    });
+    w.OpenFileDialog("Open File List", dir.path().string(), {kivo::BatchListFilter()}, false);
+    EXPECT_EQ(shown, QStringList({"a.lst", "b.LST", "c.Lst"}));
 }
 
 // The paths dialog asks for a folder: the browser belongs to that dialog, the

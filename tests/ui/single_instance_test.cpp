@@ -1,11 +1,17 @@
 // The single-instance guard in one process: a second guard of the same
 // program file is refused and reaches the first; another program file, or
-// the same one after its instance ended, is a first instance again.
+// the same one after its instance ended, is a first instance again; the
+// refused start tells the user in a plain box of the program's own title.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 
 #include "support/fixtures.h"
+#include "support/modal_answers.h"
+#include "ui/main_window.h"
 #include "ui/single_instance.h"
 
 namespace kivo {
@@ -41,6 +47,37 @@ TEST(SingleInstance, AnInstanceThatEndedNoLongerCounts) {
     }
     TInstanceGuard again(program);
     EXPECT_TRUE(again.IsFirst());
+}
+
+TEST(SingleInstance, TheRefusedStartShowsAPlainNoticeAndRaisesTheFirst) {
+    test::TempDir dir;
+    const QString program = QString::fromStdString(dir.file("kivo"));
+    TInstanceGuard first(program);
+    ASSERT_TRUE(first.IsFirst());
+    int raised = 0;
+    QObject::connect(&first, &TInstanceGuard::raiseRequested, [&raised] { ++raised; });
+
+    const QString name = QApplication::applicationName();
+    QApplication::setApplicationName("kivo");
+    TForm1 form;
+    TInstanceGuard second(program);
+    ASSERT_FALSE(second.IsFirst());
+    bool shown = false;
+    test::OnModal([&shown](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        shown = true;
+        EXPECT_EQ(box->windowTitle(), "kivo");
+        EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+        EXPECT_EQ(box->text(), "One instance of KIVO is already running !");
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        box->button(QMessageBox::Ok)->click();
+    });
+    form.adpInstanceControl1MaxInstancesReached(second);
+    QApplication::setApplicationName(name);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(form.isVisible()) << "the refused start shows no window of its own";
+    EXPECT_TRUE(QTest::qWaitFor([&raised] { return raised == 1; }, 5000));
 }
 
 }  // namespace
