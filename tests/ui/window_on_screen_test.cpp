@@ -3,7 +3,9 @@
 // ends cleanly when the window is closed, keeping its settings; a second
 // start of the same program file shows the notice and ends, while a copy in
 // another folder runs and a crashed instance blocks nothing; a missing tool
-// is reported at start-up and the program goes on.
+// is reported at start-up and the program goes on; a movie added through
+// the window's dialog becomes a disc, an exit asked for during the run is
+// refused, and the list is there at the next start.
 //
 // Each test runs itself a second time under xvfb-run on the xcb platform;
 // that inner run starts kivo from a program folder of its own, finds its
@@ -244,6 +246,8 @@ public:
     std::string File(const std::string& name) const { return (folder_ / name).string(); }
     // A file of the folder kivo is started in, where its log is.
     std::string Work(const std::string& name) const { return (dir_.path() / "work" / name).string(); }
+    // A file of the home folder, the output folder of a first start.
+    std::string Home(const std::string& name) const { return (dir_.path() / "home" / name).string(); }
 
     std::unique_ptr<QProcess> Start() const {
         auto process = std::make_unique<QProcess>();
@@ -436,11 +440,18 @@ int Occurrences(const std::string& log, const std::string& text) {
     return n;
 }
 
-void AMovieAddedThroughTheWindowIsThereAtTheNextStart() {
+// A movie with its subtitles, added through the window's dialog, becomes a
+// disc with a menu and an image, as kivo.ini asks; an exit asked for during
+// the run is answered No and the run goes on; the next start finds the list.
+void AMovieAddedThroughTheWindowBecomesADiscAndIsThereAtTheNextStart() {
     XDisplay display;
     ASSERT_TRUE(display.ok()) << "no X display";
     ProgramFolder program;
-    const std::string movie = UsersMovie();
+    const std::string movie = program.Work("on_screen_movie.avi");
+    fs::copy_file(UsersMovie(), movie);
+    kivo::test::WriteFile(program.Work("on_screen_movie.srt"),
+                          "1\r\n00:00:00,200 --> 00:00:01,600\r\nOn the screen\r\n\r\n");
+    kivo::test::WriteFile(program.File("kivo.ini"), "[Author]\r\nIso=1\r\nMenu=1\r\n");
     auto kivo = program.Start();
     const std::optional<xcb_window_t> window = MainWindowOf(display, *kivo);
     ASSERT_TRUE(window);
@@ -465,9 +476,24 @@ void AMovieAddedThroughTheWindowIsThereAtTheNextStart() {
     QThread::msleep(1000);
     EXPECT_TRUE(Grab(*window).save(QString::fromStdString(ShotPath("kivo-movie-added"))));
 
-    // "Encode": the whole road to the disc with the options of a first start.
+    // "Encode": the whole road to the disc.
     const QPoint encode = reference.btnEncode->mapTo(&reference, reference.btnEncode->rect().center());
     display.Click(*window, encode.x(), encode.y());
+    ASSERT_TRUE(WaitFor([&] { return kivo::test::ReadFile(log).find("Movie #1 = ") != std::string::npos; }))
+        << kivo::test::ReadFile(log);
+    // The close box while the run is active asks first; closing the question
+    // answers No, and the run goes on.
+    display.AskToClose(*window);
+    std::vector<xcb_window_t> question;
+    ASSERT_TRUE(WaitFor([&] {
+        question.clear();
+        for (xcb_window_t w : display.Shown("KIVO " + Version, true))
+            if (display.Geometry(w).width() < 542) question.push_back(w);
+        return !question.empty();
+    })) << "no question before ending a run";
+    QThread::msleep(300);
+    EXPECT_TRUE(Grab(question.front()).save(QString::fromStdString(ShotPath("kivo-exit-during-run"))));
+    display.AskToClose(question.front());
     EXPECT_TRUE(WaitFor(
         [&] {
             const std::string text = kivo::test::ReadFile(log);
@@ -479,8 +505,20 @@ void AMovieAddedThroughTheWindowIsThereAtTheNextStart() {
     QThread::msleep(500);
     EXPECT_TRUE(Grab(*window).save(QString::fromStdString(ShotPath("kivo-run-done"))));
     EXPECT_NE(kivo::test::ReadFile(log).find("ALL DONE!"), std::string::npos) << kivo::test::ReadFile(log);
+    EXPECT_EQ(kivo->state(), QProcess::Running);
+
+    // The image holds the disc with its menu.
+    std::string listing;
+    EXPECT_EQ(kivo::test::RunProgram({"isoinfo", "-f", "-i", program.Home("DVD.ISO")}, &listing), 0);
+    EXPECT_NE(listing.find("/VIDEO_TS/VIDEO_TS.IFO"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("/VIDEO_TS/VIDEO_TS.VOB"), std::string::npos) << "no menu on the disc:\n" << listing;
+    EXPECT_NE(listing.find("/VIDEO_TS/VTS_01_1.VOB"), std::string::npos) << listing;
+
     EndsCleanly(display, *window, *kivo);
-    EXPECT_EQ(kivo::IniFile(program.File("kivo.ini")).ReadString("Movie1", "path", ""), movie);
+    const kivo::IniFile kept(program.File("kivo.ini"));
+    EXPECT_EQ(kept.ReadString("Movie1", "path", ""), movie);
+    EXPECT_EQ(kept.ReadString("Author", "Iso", ""), "1");
+    EXPECT_EQ(kept.ReadString("Author", "Menu", ""), "1");
 
     // The next start finds the list it left.
     auto again = program.Start();
@@ -518,9 +556,9 @@ TEST(MainWindowOnScreen, AMissingToolIsReportedAndTheProgramGoesOn) {
     UnderXvfb("MainWindowOnScreen.AMissingToolIsReportedAndTheProgramGoesOn");
 }
 
-TEST(MainWindowOnScreen, AMovieAddedThroughTheWindowIsThereAtTheNextStart) {
-    if (Inner()) return AMovieAddedThroughTheWindowIsThereAtTheNextStart();
-    UnderXvfb("MainWindowOnScreen.AMovieAddedThroughTheWindowIsThereAtTheNextStart");
+TEST(MainWindowOnScreen, AMovieAddedThroughTheWindowBecomesADiscAndIsThereAtTheNextStart) {
+    if (Inner()) return AMovieAddedThroughTheWindowBecomesADiscAndIsThereAtTheNextStart();
+    UnderXvfb("MainWindowOnScreen.AMovieAddedThroughTheWindowBecomesADiscAndIsThereAtTheNextStart");
 }
 
 }  // namespace
