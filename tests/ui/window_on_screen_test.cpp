@@ -24,7 +24,9 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QThread>
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -528,13 +530,50 @@ void AMovieAddedThroughTheWindowBecomesADiscAndIsThereAtTheNextStart() {
     EndsCleanly(display, *second, *again);
 }
 
-// Runs the named test again under xvfb-run, where it takes the inner branch.
-void UnderXvfb(const std::string& test) {
+// A screen of 120 dots per inch where Qt does not scale device pixels: the
+// start-up scales the grid's columns once, and the widths kivo.ini keeps
+// come back unchanged at the next start instead of widening each time.
+void TheGridKeepsItsWidthsFromStartToStartAt120Dpi() {
+    XDisplay display;
+    ASSERT_TRUE(display.ok()) << "no X display";
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_EQ(qRound(screen->logicalDotsPerInch()), 120);
+    ASSERT_EQ(screen->devicePixelRatio(), 1.0);
+    // The columns as the window makes them at this screen's font.
+    std::array<int, 9> made{};
+    {
+        kivo::TForm1 reference;
+        for (int c = 0; c < 9; ++c) made[static_cast<std::size_t>(c)] = reference.movieGrid.StringGrid1->columnWidth(c);
+    }
+    ProgramFolder program;
+    std::array<std::array<int, 9>, 2> kept{};
+    for (auto& widths : kept) {
+        auto kivo = program.Start();
+        const std::optional<xcb_window_t> window = MainWindowOf(display, *kivo);
+        ASSERT_TRUE(window);
+        EndsCleanly(display, *window, *kivo);
+        const kivo::IniFile ini(program.File("kivo.ini"));
+        for (int c = 0; c < 9; ++c)
+            widths[static_cast<std::size_t>(c)] = ini.ReadInteger("General", "Cols" + std::to_string(c), -1);
+    }
+    for (std::size_t c = 0; c < 9; ++c) {
+        SCOPED_TRACE("column " + std::to_string(c));
+        EXPECT_EQ(kept[0][c], made[c] * 120 / 96) << "scaled once, from the window's own width";
+        EXPECT_EQ(kept[1][c], kept[0][c]) << "the next start widened the column again";
+    }
+}
+
+// Runs the named test again under xvfb-run, where it takes the inner branch;
+// `env` adds variables (NAME=value) to its environment.
+void UnderXvfb(const std::string& test, const std::vector<std::string>& env = {}) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 800x600x24", "env", "QT_QPA_PLATFORM=xcb",
+                                     std::string(InnerVar) + "=1"};
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.push_back(self);
+    argv.push_back("--gtest_filter=" + test);
     std::string output;
-    const int rc = kivo::test::RunProgram({"xvfb-run", "-a", "-s", "-screen 0 800x600x24", "env", "QT_QPA_PLATFORM=xcb",
-                                           std::string(InnerVar) + "=1", self, "--gtest_filter=" + test},
-                                          &output);
+    const int rc = kivo::test::RunProgram(argv, &output);
     EXPECT_EQ(rc, 0) << output;
 }
 
@@ -559,6 +598,13 @@ TEST(MainWindowOnScreen, AMissingToolIsReportedAndTheProgramGoesOn) {
 TEST(MainWindowOnScreen, AMovieAddedThroughTheWindowBecomesADiscAndIsThereAtTheNextStart) {
     if (Inner()) return AMovieAddedThroughTheWindowBecomesADiscAndIsThereAtTheNextStart();
     UnderXvfb("MainWindowOnScreen.AMovieAddedThroughTheWindowBecomesADiscAndIsThereAtTheNextStart");
+}
+
+TEST(MainWindowOnScreen, TheGridKeepsItsWidthsFromStartToStartAt120Dpi) {
+    if (Inner()) return TheGridKeepsItsWidthsFromStartToStartAt120Dpi();
+    // Qt's own scaling off, so the program scales for the screen itself.
+    UnderXvfb("MainWindowOnScreen.TheGridKeepsItsWidthsFromStartToStartAt120Dpi",
+              {"QT_FONT_DPI=120", "QT_ENABLE_HIGHDPI_SCALING=0"});
 }
 
 }  // namespace
