@@ -383,6 +383,25 @@ TEST_F(SettingsFile, AStoredIndexOutsideItsListGivesTheKeysDefault) {
     }
 }
 
+// A field left empty (or emptied in a hand-edited file) stops no save.
+TEST_F(SettingsFile, AnEmptyTargetSizeIsSavedAsZeroAndAnEmptyGainAsItStands) {
+    test::ListMovie(1, "/films/one.avi", 100, PalFrameTime);
+    Options().targetSize = "";
+    Options().audioGain = "";
+    Options().chapters = "9";
+    SaveSettings(dir.file("empty.LST"), false);
+    const IniFile batch(dir.file("empty.LST"));
+    EXPECT_EQ(batch.ReadString("General", "Media_Size", "x"), "0");
+    EXPECT_EQ(batch.ReadString("Audio", "gain", "x"), "");
+    EXPECT_EQ(batch.ReadString("Author", "Chapters", ""), "9") << "the keys after them are written too";
+    EXPECT_EQ(batch.ReadString("Movie1", "path", ""), "/films/one.avi");
+
+    ResetProgramState();
+    LoadSettings(dir.file("empty.LST"), false);
+    EXPECT_EQ(Options().targetSize, "0");
+    EXPECT_EQ(Options().audioGain, "");
+}
+
 TEST_F(SettingsFile, TheStartupLoadSetsFourOptionsWhateverTheFileSays) {
     const std::string text = "[Video]\r\nForce_Wide=1\r\n[Audio]\r\nac3mode=0\r\n[Subtitle]\r\nHQ=0\r\nMargin=60\r\n";
     WriteFile(dir.file("kivo.ini"), text);
