@@ -17,19 +17,29 @@
 namespace kivo {
 namespace {
 
-TEST(SingleInstance, ASecondStartOfTheSameProgramFileRaisesTheFirst) {
+// The running instance of a program file in a folder of its own, counting
+// the requests to come to the front that reach it.
+struct FirstInstance {
+    FirstInstance() { QObject::connect(&guard, &TInstanceGuard::raiseRequested, [this] { ++raised; }); }
+    bool RaisedOnce() { return QTest::qWaitFor([this] { return raised == 1; }, 5000); }
+
     test::TempDir dir;
     const QString program = QString::fromStdString(dir.file("kivo"));
-    TInstanceGuard first(program);
-    ASSERT_TRUE(first.IsFirst());
+    TInstanceGuard guard{program};
     int raised = 0;
-    QObject::connect(&first, &TInstanceGuard::raiseRequested, [&raised] { ++raised; });
+};
+
+TEST(SingleInstance, ASecondStartOfTheSameProgramFileRaisesTheFirst) {
+    FirstInstance first;
+    ASSERT_TRUE(first.guard.IsFirst());
+    const test::TempDir& dir = first.dir;
+    const QString& program = first.program;
     {
         TInstanceGuard second(program);
         EXPECT_FALSE(second.IsFirst());
         EXPECT_TRUE(second.RaiseFirst());
     }
-    EXPECT_TRUE(QTest::qWaitFor([&raised] { return raised == 1; }, 5000));
+    EXPECT_TRUE(first.RaisedOnce());
 
     // A copy in another folder is a program of its own.
     TInstanceGuard copy(QString::fromStdString(dir.file("copy/kivo")));
@@ -50,17 +60,13 @@ TEST(SingleInstance, AnInstanceThatEndedNoLongerCounts) {
 }
 
 TEST(SingleInstance, TheRefusedStartShowsAPlainNoticeAndRaisesTheFirst) {
-    test::TempDir dir;
-    const QString program = QString::fromStdString(dir.file("kivo"));
-    TInstanceGuard first(program);
-    ASSERT_TRUE(first.IsFirst());
-    int raised = 0;
-    QObject::connect(&first, &TInstanceGuard::raiseRequested, [&raised] { ++raised; });
+    FirstInstance first;
+    ASSERT_TRUE(first.guard.IsFirst());
 
     const QString name = QApplication::applicationName();
     QApplication::setApplicationName("kivo");
     TForm1 form;
-    TInstanceGuard second(program);
+    TInstanceGuard second(first.program);
     ASSERT_FALSE(second.IsFirst());
     bool shown = false;
     test::OnModal([&shown](QWidget* modal) {
@@ -77,7 +83,7 @@ TEST(SingleInstance, TheRefusedStartShowsAPlainNoticeAndRaisesTheFirst) {
     QApplication::setApplicationName(name);
     EXPECT_TRUE(shown);
     EXPECT_FALSE(form.isVisible()) << "the refused start shows no window of its own";
-    EXPECT_TRUE(QTest::qWaitFor([&raised] { return raised == 1; }, 5000));
+    EXPECT_TRUE(first.RaisedOnce());
 }
 
 }  // namespace
