@@ -18,12 +18,13 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QScrollBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <QValidator>
 #include <filesystem>
@@ -594,6 +595,30 @@ TEST_F(MainWindow, TheNewestLogLineIsInView) {
         kivo::SetWindow(nullptr);
     }
     std::filesystem::current_path(before);
+}
+
+// The start-up logs while the window comes up, on another page; once a run
+// has brought the log's page up, the newest line is the one in view.
+TEST_F(MainWindow, TheLogPageShowsItsLastLine) {
+    TForm1 w;
+    w.show();
+    for (int i = 0; i < 20; ++i) w.AppendLogLine("start-up " + std::to_string(i));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.ShowLogPage();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 60; ++i) {
+        w.AppendLogLine("during the run " + std::to_string(i));
+        if (i % 20 == 0) QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    const QScrollBar* bar = w.logPage.Memo1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const QPlainTextEdit* memo = w.logPage.Memo1;
+    const QTextBlock last = memo->document()->lastBlock();
+    EXPECT_EQ(last.text(), "during the run 59");
+    EXPECT_LE(memo->cursorRect(QTextCursor(last)).bottom(), memo->viewport()->height())
+        << "the last line is below the view";
 }
 
 TEST_F(MainWindow, LogLinesProgressFolderBrowserAndEvents) {
