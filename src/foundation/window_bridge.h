@@ -18,7 +18,8 @@
 
 namespace kivo {
 
-// Plain: a box without an icon.
+// Plain: a box without an icon, under the program's own title rather than
+// the window's caption.
 enum class MsgType { Error, Warning, Information, Confirmation, Plain };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
