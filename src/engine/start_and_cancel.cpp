@@ -20,6 +20,17 @@ namespace kivo {
 
 namespace fs = std::filesystem;
 
+void CheckRunToolFiles() {
+    const pathsRec& paths = PathSettings();
+    CheckRequiredFile(paths.dgIndexExe);
+    CheckRequiredFile(ExtractFilePath(paths.dgIndexExe) + "dgdecode.dll");
+    CheckRequiredFile(paths.videoEncoderExe);
+    CheckRequiredFile(paths.ffmpegExe);
+    CheckRequiredFile(ExtractFilePath(paths.ffmpegExe) + "AVSredirect.dll");
+    CheckRequiredFile(ExtractFilePath(paths.ffmpegExe) + "pthreadGC2.dll");
+    CheckRequiredFile(paths.dvdAuthorExe);
+}
+
 namespace {
 
 const std::string CannotStart = "KIVO encoding cannot start: ";
@@ -58,15 +69,8 @@ bool GoOnWithLowSpace() {
 }
 
 bool RequiredToolsMissing() {
-    const pathsRec& paths = PathSettings();
     ResetMissingFiles();
-    CheckRequiredFile(paths.dgIndexExe);
-    CheckRequiredFile(ExtractFilePath(paths.dgIndexExe) + "dgdecode.dll");
-    CheckRequiredFile(paths.videoEncoderExe);
-    CheckRequiredFile(paths.ffmpegExe);
-    CheckRequiredFile(ExtractFilePath(paths.ffmpegExe) + "AVSredirect.dll");
-    CheckRequiredFile(ExtractFilePath(paths.ffmpegExe) + "pthreadGC2.dll");
-    CheckRequiredFile(paths.dvdAuthorExe);
+    CheckRunToolFiles();
     return ReportMissingFiles();
 }
 

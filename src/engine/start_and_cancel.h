@@ -13,6 +13,10 @@ namespace kivo {
 // does nothing.
 void btnEncodeClick();
 
+// Adds the tools a run starts (and the files beside them they need) to the
+// missing files when they are not there; the caller resets and reports.
+void CheckRunToolFiles();
+
 // False when a movie of the list lies directly in the output folder. Folders
 // are compared as the file system does: resolved, with exact letter case.
 bool CheckInputsNotInOutput();

@@ -15,6 +15,7 @@
 #include "analysis/analysis_thread.h"
 #include "analysis/analyzer_slots.h"
 #include "engine/run_tick.h"
+#include "engine/start_and_cancel.h"
 #include "foundation/log.h"
 #include "foundation/process_runner.h"
 #include "foundation/required_files.h"
@@ -40,20 +41,11 @@ constexpr int AnalyzerStopMs = 10000;
 
 const std::string Caption = std::string("KIVO") + " " + KIVO_VERSION_TEXT;
 
-std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind(PathDelim) + 1); }
-
 // The tools of a run and the two menu clips. Missing ones are only reported:
 // the Encode button checks the tools again before a run.
 void CheckToolFiles() {
-    const pathsRec& paths = PathSettings();
     ResetMissingFiles();
-    CheckRequiredFile(paths.dgIndexExe);
-    CheckRequiredFile(FolderOf(paths.dgIndexExe) + "dgdecode.dll");
-    CheckRequiredFile(paths.videoEncoderExe);
-    CheckRequiredFile(paths.ffmpegExe);
-    CheckRequiredFile(FolderOf(paths.ffmpegExe) + "AVSredirect.dll");
-    CheckRequiredFile(FolderOf(paths.ffmpegExe) + "pthreadGC2.dll");
-    CheckRequiredFile(paths.dvdAuthorExe);
+    CheckRunToolFiles();
     CheckRequiredFile(PlaceholderMenuPath(true));
     CheckRequiredFile(PlaceholderMenuPath(false));
     if (ReportMissingFiles())
