@@ -333,6 +333,37 @@ struct MovieReader::Impl {
         if (av_seek_frame(format, -1, from == 0 ? 0 : stored[from].pos, AVSEEK_FLAG_BYTE) < 0) lost = true;
     }
 
+    // Back to the first packet: the first byte where the container allows it.
+    void SeekToStart() {
+        if (av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) < 0)
+            avformat_seek_file(format, streamIndex, INT64_MIN, startPts, startPts, 0);
+    }
+
+    // The timestamp of the last picture, from the packets after the key
+    // frame before `estimate` (read, not decoded); AV_NOPTS_VALUE when they
+    // tell none, or when that key frame lies so far back that the reading
+    // would take long. Leaves the file at its start.
+    int64_t LastPictureTimestamp(int64_t estimate) {
+        int64_t last = AV_NOPTS_VALUE;
+        if (av_seek_frame(format, streamIndex, TimestampOf(estimate), AVSEEK_FLAG_BACKWARD) >= 0) {
+            const int64_t bound = DecodeBound();
+            int64_t pictures = 0;
+            while (av_read_frame(format, packet) >= 0) {
+                if (packet->stream_index == streamIndex && packet->pts != AV_NOPTS_VALUE) {
+                    last = last == AV_NOPTS_VALUE ? packet->pts : std::max(last, packet->pts);
+                    ++pictures;
+                }
+                av_packet_unref(packet);
+                if (pictures > bound) {
+                    last = AV_NOPTS_VALUE;
+                    break;
+                }
+            }
+        }
+        SeekToStart();
+        return last;
+    }
+
     void SeekBefore(int64_t target) {
         if (indexed) {
             SeekToStored(KeyBefore(target));
@@ -353,10 +384,9 @@ struct MovieReader::Impl {
             if (av_seek_frame(format, streamIndex, TimestampOf(aim), AVSEEK_FLAG_BACKWARD) < 0) continue;
             if (ReceiveNext() && heldIndex <= target) return;
         }
-        // From the very start: the first byte where the container allows it.
+        // From the very start.
         ResetDecoder();
-        if (av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) < 0)
-            avformat_seek_file(format, streamIndex, INT64_MIN, startPts, startPts, 0);
+        SeekToStart();
         ReceiveNext();
     }
 
@@ -443,16 +473,29 @@ std::unique_ptr<MovieReader> MovieReader::Open(const std::string& path, std::str
         // Pictures without byte positions are numbered by their timestamps.
         if (!m.indexed) av_seek_frame(m.format, -1, 0, AVSEEK_FLAG_BYTE);
     }
+    bool fromDuration = false;
     if (m.indexed) {
         m.frameCount = static_cast<uint32_t>(m.stored.size());
     } else if (m.stream->nb_frames > 0) {
         m.frameCount = static_cast<uint32_t>(std::min<int64_t>(m.stream->nb_frames, UINT32_MAX));
     } else if (m.stream->duration != AV_NOPTS_VALUE && m.stream->duration > 0) {
         m.frameCount = static_cast<uint32_t>(std::max<int64_t>(0, m.IndexOf(m.startPts + m.stream->duration)));
+        fromDuration = true;
     } else if (m.format->duration > 0) {
         m.frameCount = static_cast<uint32_t>(
             av_rescale_q(m.format->duration, AVRational{1, AV_TIME_BASE}, av_inv_q(m.frameRate)));
+        fromDuration = true;
     }
+    // A duration is no count of pictures: an ASF file's runs from 0, not
+    // from its first picture, which lies after the sound's start; a count
+    // taken from it has frames past the last picture, which cannot be read.
+    // The last picture's timestamp bounds the count. It is never raised by
+    // it, and streams whose timestamps may jump or start again are left as
+    // they are: a timestamp there tells nothing of the pictures before it.
+    const bool steadyTimestamps = !(m.format->iformat->flags & AVFMT_TS_DISCONT);
+    const int64_t lastPicturePts = fromDuration && steadyTimestamps && m.frameCount > 0
+                                       ? m.LastPictureTimestamp(static_cast<int64_t>(m.frameCount) - 1)
+                                       : AV_NOPTS_VALUE;
     if (m.frameCount == 0) m.frameCount = CountFrames(path, m.streamIndex);
     if (m.frameCount == 0) return fail(MovieOpenFailure::Stream, "The video stream of " + path + " holds no frames");
 
@@ -473,6 +516,10 @@ std::unique_ptr<MovieReader> MovieReader::Open(const std::string& path, std::str
         m.held->best_effort_timestamp != AV_NOPTS_VALUE) {
         m.startPts = m.held->best_effort_timestamp;
         m.heldIndex = 0;
+    }
+    if (lastPicturePts != AV_NOPTS_VALUE) {
+        const int64_t held = m.IndexOf(lastPicturePts) + 1;
+        if (held > 0 && held < m.frameCount) m.frameCount = static_cast<uint32_t>(held);
     }
     return reader;
 }

@@ -250,6 +250,8 @@ ScanResult ExpectVerdict(const VerdictCase& c) {
 TEST(ScanMovie, GivesTheRightVerdictForEachKindOfClip) {
     const VerdictCase cases[] = {
         {"progressive 25p", test::Progressive25Clip(), 150, false, false, true},
+        // Its last frame is sampled: a count past its last picture failed the scan.
+        {"progressive 25p WMV with sound", test::ProgressiveWmvWithSoundClip(), 100, false, false, true},
         {"interlaced top field first", test::InterlacedClip(true), 150, false, true, true},
         {"interlaced bottom field first", test::InterlacedClip(false), 150, false, true, false},
         {"telecined 29.97", test::TelecinedClip(), 180, true, false, true},

@@ -84,6 +84,48 @@ TEST(MovieReader, AFramePastTheEndGivesTheLastPicture) {
     EXPECT_EQ(past.height(), 144);
 }
 
+TEST(MovieReader, AWmvWhosePicturesStartLateCountsOnlyThePicturesItHolds) {
+    // 4 s of 25p pictures with sound: the WMV's pictures start after its
+    // sound (by 46 ms, or a second later still), while the duration the file
+    // gives runs from 0. Counted from the first picture, that duration put
+    // frames past the last picture, which then could not be read.
+    struct Case {
+        const char* name;
+        std::vector<std::string> muxOptions;
+    };
+    const Case cases[] = {
+        {"reader_late_pictures.wmv", {}},
+        {"reader_late_pictures_offset.wmv", {"-output_ts_offset", "1"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=4",
+                                         "-f", "lavfi", "-i", "sine=duration=4",
+                                         "-c:v", "wmv2", "-g", "25", "-c:a", "wmav2"};
+        args.insert(args.end(), c.muxOptions.begin(), c.muxOptions.end());
+        const std::string path = test::MakeClip(c.name, args);
+        std::string error;
+        auto reader = MovieReader::Open(path, error);
+        ASSERT_NE(reader, nullptr) << c.name << ": " << error;
+        EXPECT_EQ(reader->FrameCount(), 100u) << c.name;
+
+        // The last frame by a seek, then every frame in order: each is a
+        // picture of its own, the last one the same either way.
+        Picture last;
+        ASSERT_TRUE(reader->ReadFrame(reader->FrameCount() - 1, last, error)) << c.name << ": " << error;
+        auto sequential = MovieReader::Open(path, error);
+        ASSERT_NE(sequential, nullptr);
+        Picture p, before;
+        for (uint32_t f = 0; f < sequential->FrameCount(); ++f) {
+            ASSERT_TRUE(sequential->ReadFrame(f, p, error)) << c.name << " frame " << f << ": " << error;
+            if (f > 0) {
+                EXPECT_NE(p.y.data, before.y.data) << c.name << " frame " << f << " repeats the one before";
+            }
+            before = p;
+        }
+        EXPECT_EQ(p.y.data, last.y.data) << c.name;
+    }
+}
+
 // 8 s of MPEG-2 with B-frames in a program stream; `filter` makes the
 // pictures of each piece its own, `muxOptions` shift its timestamps.
 std::string MpegPiece(const std::string& name, const std::string& filter, const std::vector<std::string>& muxOptions) {

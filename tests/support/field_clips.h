@@ -16,6 +16,14 @@ inline std::string Progressive25Clip() {
                      "-c:v", "mpeg4", "-q:v", "2", "-g", "25", "-an"});
 }
 
+// 25 frames per second progressive WMV with sound, as a camera's home movie
+// comes: its pictures start after the sound (100 frames).
+inline std::string ProgressiveWmvWithSoundClip() {
+    return MakeClip("field_progressive25_sound.wmv",
+                    {"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=4", "-f", "lavfi", "-i",
+                     "sine=duration=4", "-vf", "gblur=sigma=1", "-c:v", "wmv2", "-b:v", "4000k", "-c:a", "wmav2"});
+}
+
 // 25 interlaced frames per second from 50p, top or bottom field first (150 frames).
 inline std::string InterlacedClip(bool topFieldFirst) {
     const std::string scan = topFieldFirst ? "tff" : "bff";
