@@ -402,7 +402,11 @@ void TExecute::GetWindowCaption(std::string& caption) {
 void TExecute::SetMinimized(bool on) {
     minimized = on;
     if (processWindow == 0) processWindow = FindTopWindow(windowCaption, false);
-    ShowWindow(processWindow, on ? SW_MINIMIZE : SW_SHOWNORMAL);
+    WindowHandle window = processWindow;
+    // A tool run without capture opens no window of its own here: what it
+    // writes is on the shared console, so that is the window to show or hide.
+    if (window == 0 && IsActive()) window = GetConsoleWindowHandle();
+    ShowWindow(window, on ? SW_MINIMIZE : SW_SHOWNORMAL);
 }
 
 void TExecute::GetConsoleError(std::string& errorText) {

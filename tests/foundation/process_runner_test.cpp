@@ -340,17 +340,23 @@ TEST_F(Runner, ConsoleShownMinimisedWhileCapturingAndHiddenAtTheEnd) {
     r.GetWindowCaption(caption);
     EXPECT_EQ(caption, "");  // idle
 
-    // Without capture the console stays hidden and no other window is ever found.
+    // Without capture the console stays hidden and no other window is found
+    // by caption; only the tool-window button's request shows or minimises
+    // the console, where the tool writes, while the tool runs.
     const int minimisedBefore = window.consoleMinimized;
     r.SetShowWindow(SW_SHOWNORMAL);
-    r.Run("", Sh("sleep 0.2"), false);
+    r.Run("", Sh("sleep 0.5"), false);
+    EXPECT_EQ(window.consoleShown, 0);
     r.SetWindowCaption("sh");
     r.GetWindowCaption(caption);
     EXPECT_EQ(caption, "");
+    r.SetMinimized(false);
+    EXPECT_EQ(window.consoleShown, 1);
     r.SetMinimized(true);
-    EXPECT_EQ(window.consoleMinimized, minimisedBefore);
-    EXPECT_EQ(window.consoleShown, 0);
+    EXPECT_EQ(window.consoleMinimized, minimisedBefore + 1);
     ASSERT_TRUE(WaitUntilIdle(r));
+    r.SetMinimized(false);
+    EXPECT_EQ(window.consoleShown, 1);  // no tool, no window
 }
 
 TEST(ExecutorRoutines, ProgramNameOf) {
