@@ -12,6 +12,7 @@
 #include "jobs/planner.h"
 #include "menu/menu_labels.h"
 #include "platform/paths.h"
+#include "subtitles/subtitle_writers.h"
 
 namespace kivo {
 
@@ -69,16 +70,9 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines, 
 
 std::string XmlAttributeText(const std::string& text) {
     std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c; break;
-        }
+    for (const char c : XmlEscaped(text)) {
+        if (c == '\'') out += "&apos;";
+        else out += c;
     }
     return out;
 }
@@ -184,12 +178,13 @@ std::vector<std::string> MenuBatchLines(const std::string& outDir, const std::st
     const std::string rate = palOutput ? "25" : "29.97";
     auto tool = [&D](const char* name) { return "\"" + D + name + ProgramSuffix + "\""; };
     auto file = [&O](const char* suffix) { return "\"" + O + suffix + "\""; };
+    auto pattern = [&O](const char* suffix) { return "\"" + FormatPatternText(O + suffix) + "\""; };
     // "-a 2" declares 4:3, as DVD.XML does; without it mpeg2enc writes an
     // aspect code dvdauthor rejects as an error.
     return {
-        tool("jpeg2yuv") + " -n 1 -I p -f " + rate + " -j " + file(".jpg") + " | " + tool("mpeg2enc") +
+        tool("jpeg2yuv") + " -n 1 -I p -f " + rate + " -j " + pattern(".jpg") + " | " + tool("mpeg2enc") +
             " -f 8 -a 2 -o " + file(".mpv"),
-        tool("mplex") + " -f 8 -o " + file(".mpg") + " " + file(".mpv"),
+        tool("mplex") + " -f 8 -o " + pattern(".mpg") + " " + file(".mpv"),
         tool("spumux") + " \"" + outDir + "buttons.xml\"" + " < " + file(".mpg") + " > " + file("_buttons.mpg") + " ",
     };
 }

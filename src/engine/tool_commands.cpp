@@ -186,14 +186,24 @@ std::string DvdToolPath(const std::string& dvdAuthorExe, const std::string& name
     return ExtractFilePath(dvdAuthorExe) + name + ProgramSuffix;
 }
 
+std::string FormatPatternText(const std::string& path) {
+    std::string text;
+    text.reserve(path.size());
+    for (const char c : path) {
+        text += c;
+        if (c == '%') text += '%';
+    }
+    return text;
+}
+
 std::int32_t MplexDelayMs(const aviRec& movie) { return movie.audioDelayMs - movie.videoDelayMs; }
 
 std::string MplexArgumentsFor(const aviData& movie, const RunOptions& options, const std::string& outDir) {
     std::string args = "-v 0 -f 8";
     const std::int32_t delay = MplexDelayMs(movie.info);
     if (delay != 0) args += " -O " + Decimal(-static_cast<long long>(delay)) + "ms";
-    args += " -o";
-    for (const std::string& suffix : {std::string(".MPG"), std::string(".MPV"), AudioExt(options)})
+    args += " -o \"" + FormatPatternText(WorkFileName(outDir, movie.videoPath, ".MPG")) + "\"";
+    for (const std::string& suffix : {std::string(".MPV"), AudioExt(options)})
         args += " \"" + WorkFileName(outDir, movie.videoPath, suffix) + "\"";
     return args;
 }

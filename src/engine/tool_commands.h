@@ -73,11 +73,19 @@ std::string FfmpegArgumentsFor(const aviData& movie, const pathsRec& paths, cons
 // ("mplex", "spumux", "mkisofs", "jpeg2yuv", "mpeg2enc").
 std::string DvdToolPath(const std::string& dvdAuthorExe, const std::string& name);
 
+// A file name as a tool that reads it as a printf format takes it (mplex's
+// "-o", which numbers the pieces of a split stream, and jpeg2yuv's "-j",
+// which numbers the pictures): every "%" doubled, so that a name holding one
+// ("50% off.avi", an output folder "100%") names the file it says instead of
+// one with a number in its place, or none.
+std::string FormatPatternText(const std::string& path);
+
 // The offset mplex gives the audio: the movie's audio delay less its video
 // delay, in signed milliseconds.
 std::int32_t MplexDelayMs(const aviRec& movie);
 // "-v 0 -f 8", " -O <-delay>ms" when the delay is not 0, " -o" and the
-// quoted program stream, video stream and audio stream of the movie.
+// quoted program stream (as a format pattern), video stream and audio stream
+// of the movie.
 std::string MplexArgumentsFor(const aviData& movie, const RunOptions& options, const std::string& outDir);
 
 // The arguments of the one-line subtitle batch: spumux reads the movie's

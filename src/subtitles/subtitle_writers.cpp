@@ -59,6 +59,11 @@ std::string XmlEscaped(const std::string& text) {
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
+            // A reader turns a plain tab or line break in an attribute into a
+            // blank: a path holding one would name another file.
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
             default: out += c;
         }
     }

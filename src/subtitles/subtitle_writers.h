@@ -40,7 +40,8 @@ private:
 
 // HH:MM:SS,mmm (or with `separator` before the milliseconds).
 std::string SrtTimeText(const srtTime& time, char separator = ',');
-// The text with &, <, > and " as XML references, for attribute values.
+// The text with &, <, >, " and the tab, LF and CR as XML references, for
+// attribute values (which keep those three as they are only as references).
 std::string XmlEscaped(const std::string& text);
 
 // One entry of the cleaned SRT: an empty line before every number above 1,

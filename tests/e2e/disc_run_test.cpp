@@ -346,5 +346,33 @@ TEST_F(DiscRun, AWriteThatFailsMidRunEndsItWithTheErrorInTheLog) {
     }
 }
 
+// Names a user or a stranger may give: a file or folder name is never a
+// pattern, an option, a delimiter or markup to any tool of the run.
+TEST_F(DiscRun, NamesWithShellFormatAndMarkupCharactersComeThroughUnchanged) {
+    const std::string folder = PathSettings().outputFolder + "out 100% 'q' & <co> %d;x/";
+    fs::create_directories(folder);
+    PathSettings().outputFolder = folder;
+    const std::string percent = Film(Mpeg4Mp3Avi(), "50% off, $HOME;`id` -o.avi");
+    // The subtitle text holds markup and script specials of its own.
+    test::WriteFile((films.path() / "50% off, $HOME;`id` -o.srt").string(),
+                    "1\r\n00:00:01,000 --> 00:00:02,000\r\n<i>A & B</i> ]]> \"q\" C:\\x\\\r\n\r\n");
+    const std::string tab = Film(Mpeg4Mp3Avi(), "tab\there.avi");
+    Add(percent);
+    Add(tab);
+    Options().useMenu = true;
+    Options().subtitleMode = 0;
+    Encode();
+    EXPECT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+    ASSERT_EQ(Titlesets(), 2);
+    EXPECT_NEAR(static_cast<double>(test::FrameCount(Vob(1))), ClipSeconds * 25, 2);
+    std::string unmuxed;
+    ASSERT_EQ(test::RunProgram({"spuunmux", "-o", Out("back"), Vob(1)}, &unmuxed), 0) << unmuxed;
+    EXPECT_NE(test::ReadFile(Out("back.xml")).find("<spu "), std::string::npos);
+    // Nothing was written beside the output folder, as under a name with a number for its "%".
+    for (const auto& entry : fs::directory_iterator(fs::path(folder).parent_path().parent_path()))
+        EXPECT_EQ(entry.path().filename().string(), "out 100% 'q' & <co> %d;x");
+}
+
 }  // namespace
 }  // namespace kivo
