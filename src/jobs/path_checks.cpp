@@ -2,9 +2,15 @@
 
 #include "platform/file_names.h"
 
+#include <climits>
+#include <string_view>
+
 namespace kivo {
 
 namespace {
+
+// The longest ending the run gives a movie's name for a file of its own.
+constexpr std::string_view LongestWorkFileSuffix = "_AUDIO.AVS";
 
 std::string Refused(const std::string& path, const std::string& why) {
     return path + " cannot be used:" + "\r\n" + why;
@@ -24,9 +30,15 @@ std::string PathRefusal(const std::string& path, bool refuseBang) {
 
 std::string MovieNameRefusal(const std::string& path) {
     const std::string stem = FileNameStem(path);
-    if (stem != "" && stem != "." && stem != "..") return {};
-    return Refused(path, "its name without extension is \"" + stem +
-                             "\", so its work files would name the output folder or the folder above it.");
+    if (stem == "" || stem == "." || stem == "..")
+        return Refused(path, "its name without extension is \"" + stem +
+                                 "\", so its work files would name the output folder or the folder above it.");
+    if (stem.size() + LongestWorkFileSuffix.size() > NAME_MAX)
+        return Refused(path, "its name without extension is " + std::to_string(stem.size()) +
+                                 " bytes long, so the names of its work files (up to the name + \"" +
+                                 std::string(LongestWorkFileSuffix) + "\") would be longer than the " +
+                                 std::to_string(NAME_MAX) + " bytes a file name can have.");
+    return {};
 }
 
 }  // namespace kivo

@@ -16,8 +16,10 @@ std::string PathRefusal(const std::string& path, bool refuseBang);
 
 // The message refusing a movie whose file name without extension is "", "."
 // or "..": its picture folder and work files, named from that stem in the
-// output folder, would name the output folder itself or its parent. "" when
-// the name is usable.
+// output folder, would name the output folder itself or its parent; or is so
+// long that a work file's name would pass the file system's limit (the run
+// would fail at its first tool, for a reason only the console showed). ""
+// when the name is usable.
 std::string MovieNameRefusal(const std::string& path);
 
 }  // namespace kivo

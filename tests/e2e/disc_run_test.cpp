@@ -357,14 +357,15 @@ TEST_F(DiscRun, NamesWithShellFormatAndMarkupCharactersComeThroughUnchanged) {
     test::WriteFile((films.path() / "50% off, $HOME;`id` -o.srt").string(),
                     "1\r\n00:00:01,000 --> 00:00:02,000\r\n<i>A & B</i> ]]> \"q\" C:\\x\\\r\n\r\n");
     const std::string tab = Film(Mpeg4Mp3Avi(), "tab\there.avi");
-    Add(percent);
-    Add(tab);
+    // The longest name taken: its audio script's name has 255 bytes.
+    const std::string longest = Film(Mpeg4Mp3Avi(), std::string(245, 'n') + ".avi");
+    for (const std::string& path : {percent, tab, longest}) Add(path);
     Options().useMenu = true;
     Options().subtitleMode = 0;
     Encode();
     EXPECT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
     EXPECT_TRUE(boxes.empty()) << Boxes();
-    ASSERT_EQ(Titlesets(), 2);
+    ASSERT_EQ(Titlesets(), 3);
     EXPECT_NEAR(static_cast<double>(test::FrameCount(Vob(1))), ClipSeconds * 25, 2);
     std::string unmuxed;
     ASSERT_EQ(test::RunProgram({"spuunmux", "-o", Out("back"), Vob(1)}, &unmuxed), 0) << unmuxed;

@@ -206,6 +206,9 @@ TEST_F(MovieLoading, PathsNoCommandLineCanCarryAreRefused) {
         {".avi", avi, "its name without extension is \"\""},
         {"..avi", avi, "its name without extension is \".\""},
         {"...avi", avi, "its name without extension is \"..\""},
+        // Its longest work file, name + "_AUDIO.AVS", just fits 255 bytes, or not.
+        {std::string(245, 'n') + ".avi", avi, nullptr},
+        {std::string(246, 'n') + ".avi", avi, "is 246 bytes long"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

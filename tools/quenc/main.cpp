@@ -12,9 +12,11 @@ using namespace kivo;
 
 namespace {
 
+// ffmpeg adds "-0.log": the log's name is no longer than the program's own
+// work files of the movie, so that a movie name the program takes fits it.
 std::string PassLogPrefix(const std::string& output) {
     std::filesystem::path p(output);
-    p.replace_extension(".quenc");
+    p.replace_extension();
     return p.string();
 }
 
