@@ -1,5 +1,6 @@
 #include "jobs/path_checks.h"
 
+#include "foundation/text_encoding.h"
 #include "platform/file_names.h"
 
 #include <climits>
@@ -23,6 +24,8 @@ std::string PathRefusal(const std::string& path, bool refuseBang) {
     if (path.find('"') != std::string::npos) what = "a double quote (\")";
     else if (path.find_first_of("\r\n") != std::string::npos) what = "a line break";
     else if (refuseBang && path.find('!') != std::string::npos) what = "an exclamation mark (!)";
+    // The media probe and the XML of the disc tools take names as UTF-8 text.
+    else if (!IsValidUtf8(path)) what = "bytes that are not UTF-8 text";
     if (!what) return {};
     return Refused(path,
                    std::string("its path holds ") + what + ", which the tool command lines and scripts cannot carry.");

@@ -9,9 +9,10 @@
 
 namespace kivo {
 
-// The message refusing `path`, or "" when it can be carried. A double quote
-// and a line break are refused always; "!" too when `refuseBang` (an MPEG
-// movie, which DGIndex indexes, and the output folder, where its index goes).
+// The message refusing `path`, or "" when it can be carried. A double quote,
+// a line break and bytes that are not UTF-8 are refused always; "!" too when
+// `refuseBang` (an MPEG movie, which DGIndex indexes, and the output folder,
+// where its index goes).
 std::string PathRefusal(const std::string& path, bool refuseBang);
 
 // The message refusing a movie whose file name without extension is "", "."

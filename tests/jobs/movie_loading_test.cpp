@@ -203,6 +203,8 @@ TEST_F(MovieLoading, PathsNoCommandLineCanCarryAreRefused) {
         {"two\nlines.avi", avi, "a line break"},
         {"wow!.avi", avi, nullptr},  // only DGIndex reads "!", and it indexes MPEG movies alone
         {"wow!.m2v", mpeg, "an exclamation mark"},
+        {"caf\xe9.avi", avi, "bytes that are not UTF-8 text"},  // a Latin-1 name
+        {"caf\xc3\xa9 \xe6\xbc\xa2\xf0\x9f\x8e\xac.avi", avi, nullptr},
         {".avi", avi, "its name without extension is \"\""},
         {"..avi", avi, "its name without extension is \".\""},
         {"...avi", avi, "its name without extension is \"..\""},
