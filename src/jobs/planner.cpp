@@ -162,8 +162,11 @@ std::string AudioExt(const RunOptions& options) { return IsAc3Output(options) ? 
 bool IsAc3Output() { return IsAc3Output(Options()); }
 bool IsAc3Output(const RunOptions& options) { return options.audioMode == 1; }
 
+// LPCM (a DVD's own sound) has no stream file of its own that a copy could
+// write: the audio script reads it from the movie file itself.
 bool NeedsDemux(const aviData& movie) {
-    return movie.audioPath == movie.videoPath && (movie.info.isMpeg || movie.info.audioCodec == "AC3");
+    return movie.audioPath == movie.videoPath && (movie.info.isMpeg || movie.info.audioCodec == "AC3") &&
+           movie.info.audioCodec != "PCM";
 }
 
 std::string AudioInputPath(const aviData& movie) { return AudioInputPath(movie, PathSettings().outputFolder); }

@@ -94,6 +94,34 @@ std::string Mpeg2Mp2Ps() {
                                    "-b:a", "192k", "-ar", "48000", "-ac", "2", "-f", "vob"}}));
 }
 
+// DV from a PAL camcorder: interlaced bottom field first, with PCM sound.
+std::string PalDvAvi() {
+    return test::MakeClip(
+        "e2e_dv_pal_bff.avi",
+        Joined({Picture("720x576", "50"),
+                {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + Seconds() + ":sample_rate=48000"},
+                {"-vf", "interlace=scan=bff,setfield=bff", "-c:v", "dvvideo", "-pix_fmt", "yuv420p", "-c:a",
+                 "pcm_s16le", "-ac", "2"}}));
+}
+
+// DVD material: interlaced MPEG-2 top field first with MP2 sound.
+std::string InterlacedTffMp2Ps() {
+    return test::MakeClip(
+        "e2e_mpeg2_tff_mp2.mpg",
+        Joined({Picture("720x576", "50"),
+                Tone(),
+                {"-vf", "interlace=scan=tff,setfield=tff", "-c:v", "mpeg2video", "-b:v", "6000k", "-flags",
+                 "+ilme+ildct", "-top", "1", "-c:a", "mp2", "-b:a", "192k", "-ar", "48000", "-ac", "2", "-f", "vob"}}));
+}
+
+// A DVD's own VOB: progressive MPEG-2 with LPCM sound.
+std::string LpcmVob() {
+    return test::MakeClip("e2e_mpeg2_lpcm.vob", Joined({Picture("720x576", "25"),
+                                                        Tone(),
+                                                        {"-vf", Soften, "-c:v", "mpeg2video", "-b:v", "5000k", "-c:a",
+                                                         "pcm_dvd", "-ar", "48000", "-ac", "2", "-f", "vob"}}));
+}
+
 const char* const Srt =
     "1\r\n00:00:01,000 --> 00:00:02,500\r\nHello\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nWorld\r\n\r\n";
 
@@ -298,6 +326,42 @@ TEST_F(DiscRun, NtscJoinedWithFadesAndAc3WithoutMenu) {
     // Both movies play one after the other: the frames of both at 29.97.
     EXPECT_NEAR(static_cast<double>(test::FrameCount(Vob(1))), 2 * ClipSeconds * 30000.0 / 1001, 4);
     EXPECT_FALSE(fs::exists(Out("DVD.ISO")));
+}
+
+// What camcorders and DVDs give: the field order found by the scan reaches
+// the disc, and the sound, whatever its kind, plays along the picture.
+TEST_F(DiscRun, CamcorderAndDvdMoviesKeepTheirFieldOrderAndSound) {
+    const struct {
+        const char* name;
+        std::string (*clip)();
+        const char* fields;      // the grid's field status
+        const char* fieldOrder;  // ffprobe's field_order of the disc's picture
+    } cases[] = {
+        {"dv.avi", PalDvAvi, "NIB", "bb"},
+        {"tff.mpg", InterlacedTffMp2Ps, "NIT", "tt"},
+        {"lpcm.vob", LpcmVob, "NP-", "progressive"},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        Add(Film(c.clip(), c.name));
+        for (int waited = 0; RunningAnalyzers > 0 && waited < 600; ++waited) QTest::qWait(100);
+        EXPECT_EQ(form->GridCell(3, 1).toStdString(), c.fields) << c.name;
+        Options().useMenu = false;
+        Encode();
+        EXPECT_NE(Log().find("ALL DONE!"), std::string::npos) << c.name << "\n" << Log() << Boxes();
+        EXPECT_TRUE(boxes.empty()) << c.name << "\n" << Boxes();
+        ASSERT_EQ(Titlesets(), 1) << c.name;
+        const auto video = test::ProbeStream(Vob(1), "v");
+        EXPECT_EQ(video.at("field_order"), c.fieldOrder) << c.name;
+        EXPECT_EQ(video.at("r_frame_rate"), "25/1") << c.name;
+        const double pictureSeconds = StreamSeconds(Vob(1), "v");
+        EXPECT_NEAR(pictureSeconds, ClipSeconds, 0.2) << c.name;
+        EXPECT_NEAR(StreamSeconds(Vob(1), "a"), pictureSeconds, 0.15) << c.name;
+        const test::Sound sound = test::DecodeSound(Vob(1), Out("back.wav"));
+        ASSERT_FALSE(sound.channels.empty()) << c.name;
+        EXPECT_GT(sound.Tone(0, 440, 0.5, 3.5), 0.01) << c.name;
+    }
 }
 
 TEST_F(DiscRun, AWriteThatFailsMidRunEndsItWithTheErrorInTheLog) {

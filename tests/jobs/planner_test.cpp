@@ -269,6 +269,8 @@ TEST_F(PlannerTest, DemuxAndAudioInput) {
         {"/movies/film.mpg", "/movies/film.ac3", "AC3", true, false, "/movies/film.ac3"},   // external audio
         {"/movies/film.mpg", "/Movies/film.mpg", "MP2", true, false, "/Movies/film.mpg"},   // case-sensitive
         {"/mo.vies/film", "/mo.vies/film", "MP2", true, true, "/out/film_DEMUXED.MP2"},
+        // LPCM cannot be copied into a file of its own: the movie is read.
+        {"/movies/film.vob", "/movies/film.vob", "PCM", true, false, "/movies/film.vob"},
     };
     for (const auto& c : cases) {
         aviData movie;
