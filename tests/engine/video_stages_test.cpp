@@ -6,6 +6,7 @@
 
 #include "analysis/analyzer_slots.h"
 #include "engine/run_tick.h"
+#include "engine/scripted_run.h"
 #include "engine/stage_bodies.h"
 #include "engine/start_and_cancel.h"
 #include "engine/tool_commands.h"
@@ -13,13 +14,8 @@
 #include "jobs/settings_records.h"
 #include "platform/paths.h"
 #include "support/fixtures.h"
-#include "support/listed_movie.h"
-#include "support/recording_window.h"
-#include "support/run_ticks.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -64,18 +60,15 @@ for a in "$@"; do case "$a" in -IF=!*) if=${a#-IF=!}; if=${if%!} ;; -OF=!*) of=$
 printf 'DGIndexProjectFile16\r\n1\r\n%s\r\n\r\n7 5 0 990000 0 1 2\r\n\r\nFINISHED  100.00%% VIDEO\r\n' "$if" > "$of.D2V"
 )";
 
-class VideoStages : public ::testing::Test {
+class VideoStages : public test::ScriptedRun {
 protected:
     void SetUp() override {
-        Movies() = MovieList{};
-        Encoding() = encodeRec{};
-        kivo::Tick() = TickState{};
-        Options() = RunOptions{};
+        ScriptedRun::SetUp();
         // The run ends after the video: no audio, no program stream, no disc.
         Options().encodeAudio = false;
         Options().multiplex = false;
         Options().authorDvd = false;
-        Hidden() = HiddenSettings{};
+        // Only the settings the expected scripts and command lines show.
         videoRec& v = VideoSettings();
         v = videoRec{};
         v.palOutput = true;
@@ -85,60 +78,16 @@ protected:
         v.maxKbps = 8000;
         v.passes = 2;
         v.encoder = encQUENC;
-        for (const char* f : {"out", "films", "tools"}) fs::create_directories(root.path() / f);
-        for (const char* f : {"tools/quenc.calls", "tools/dgindex.calls"}) fs::remove(root.path() / f);
-        out = root.file("out") + "/";
-        films = root.file("films") + "/";
-        tools = root.file("tools") + "/";
-        SetProgramFolderForTesting(tools);
-        PathSettings() = pathsRec{};
-        PathSettings().outputFolder = out;
         PathSettings().videoEncoderExe = Tool("quenc", ScriptedEncoder);
         PathSettings().dgIndexExe = Tool("dgindex", ScriptedIndexer);
-        PathSettings().ffmpegExe = Tool("ffmpeg", "");
-        PathSettings().dvdAuthorExe = Tool("dvdauthor", "");
-        SetProcessRunner(std::make_unique<TExecute>());
-        InstallStageBodies();
         for (int s = 1; s <= AnalyzerSlotCount; ++s) ClearAnalyzerSlot(s);
     }
     void TearDown() override {
-        SetProcessRunner(nullptr);
-        ClearStageBodies();
-        EndRun();
+        ScriptedRun::TearDown();
         for (int s = 1; s <= AnalyzerSlotCount; ++s) ClearAnalyzerSlot(s);
-        Movies() = MovieList{};
-        SetProgramFolderForTesting("");
     }
 
-    std::string Tool(const std::string& name, const std::string& text) {
-        const std::string path = tools + name;
-        test::WriteFile(path, text);
-        ::chmod(path.c_str(), 0755);
-        return path;
-    }
-    void Plan(const Texts& steps) {
-        std::string text;
-        for (const auto& s : steps) text += s + "\n";
-        test::WriteFile(tools + "quenc.plan", text);
-    }
-    std::size_t Calls(const std::string& tool) {
-        std::ifstream f(tools + tool + ".calls");
-        std::size_t n = 0;
-        for (std::string line; std::getline(f, line);) ++n;
-        return n;
-    }
-    // A 4:3 PAL movie of `seconds`, 25 frames per second, at the output size.
-    aviData& Movie(int slot, const std::string& name, std::uint32_t seconds = 8) {
-        test::ListMovie(slot, films + name, seconds * 25, PalFrameTime);
-        aviData& m = Movies().slots[slot];
-        m.info.width = 720;
-        m.info.height = 576;
-        m.info.aspect = 43;
-        m.info.durationSec = seconds;
-        m.info.durationMs = seconds * 1000;
-        m.info.fileSize = 1000000;
-        return m;
-    }
+    void Plan(const Texts& steps) { ScriptedRun::Plan("quenc", steps); }
     // The run started by the button, through the movie's subtitles (it has
     // none) to the wait for its field analysis.
     void BeginMovie() {
@@ -148,15 +97,6 @@ protected:
         Timer1Timer();
         ASSERT_EQ(Encoding().stage, esDispatch);
     }
-    // Ticks (at most ~20 s) until the run reaches `stage` or ends.
-    void TickUntil(std::uint8_t stage) { test::TickUntil(stage); }
-    void TickToEnd() { test::TickUntil(0xFF); }
-    Texts LogFrom(const std::string& from) const { return test::LogFrom(window, from); }
-    bool Logged(const std::string& text) const { return test::Logged(window, text); }
-
-    test::RecordingWindow window;
-    test::TempDir root;
-    std::string out, films, tools;
 };
 
 }  // namespace
@@ -194,17 +134,17 @@ TEST_F(VideoStages, EachMovieStartsWithItsSeparatorAndFreshFlags) {
     StartStage(run);
     EXPECT_EQ(run.slot, 2);
     EXPECT_EQ(run.mpvPath, out + "a.MPV");
-    EXPECT_EQ(window.logTexts, (Texts{std::string(63, '='), "", "Movie #1 = a.avi"}));
-    EXPECT_EQ(window.logPageShown, 1);
-    window.logTexts.clear();
+    EXPECT_EQ(window().logTexts, (Texts{std::string(63, '='), "", "Movie #1 = a.avi"}));
+    EXPECT_EQ(window().logPageShown, 1);
+    window().logTexts.clear();
     run.videoAlternate = true;
     StartStage(run);
     EXPECT_EQ(run.slot, 1);
     EXPECT_FALSE(run.videoAlternate || run.audioAlternate || Movies().slots[1].hasSubs);
     EXPECT_EQ(run.subsResult, 0);
-    EXPECT_EQ(window.logTexts, (Texts{std::string(120, '-'), "", "Movie #2 = b.avi"}));
-    EXPECT_EQ(window.logPageShown, 1);
-    EXPECT_EQ(window.progress, (std::vector<int>{0, 0}));
+    EXPECT_EQ(window().logTexts, (Texts{std::string(120, '-'), "", "Movie #2 = b.avi"}));
+    EXPECT_EQ(window().logPageShown, 1);
+    EXPECT_EQ(window().progress, (std::vector<int>{0, 0}));
 }
 
 TEST_F(VideoStages, AMovieWaitsForItsFieldAnalysis) {
@@ -212,7 +152,7 @@ TEST_F(VideoStages, AMovieWaitsForItsFieldAnalysis) {
     AnalyzerSlot(4).params.movieSlot = 1;
     encodeRec run;
     StartStage(run);
-    EXPECT_EQ(window.logTexts.back(), "Waiting for KIVO Analyzer...");
+    EXPECT_EQ(window().logTexts.back(), "Waiting for KIVO Analyzer...");
     for (int i = 0; i < 3; ++i) {
         run.stage = esDispatch;
         DispatchStage(run);
@@ -221,7 +161,7 @@ TEST_F(VideoStages, AMovieWaitsForItsFieldAnalysis) {
     ClearAnalyzerSlot(4);
     DispatchStage(run);
     EXPECT_EQ(run.stage, esVideo);
-    EXPECT_EQ(std::count(window.logTexts.begin(), window.logTexts.end(), "Waiting for KIVO Analyzer..."), 1);
+    EXPECT_EQ(std::count(window().logTexts.begin(), window().logTexts.end(), "Waiting for KIVO Analyzer..."), 1);
 }
 
 TEST_F(VideoStages, AnEncodedStreamIsJudgedAndLoggedAndTheRunEndsAfterTheVideo) {
@@ -264,8 +204,8 @@ TEST_F(VideoStages, AnEncodedStreamIsJudgedAndLoggedAndTheRunEndsAfterTheVideo) 
     EXPECT_EQ(fs::file_size(out + "a.MPV"), 900u * 1024);
     EXPECT_EQ(Calls("quenc"), 1u);
     EXPECT_FALSE(RunActive());
-    EXPECT_EQ(window.captions.back(), "&Encode");
-    EXPECT_EQ(window.enabling.back(), true);
+    EXPECT_EQ(window().captions.back(), "&Encode");
+    EXPECT_EQ(window().enabling.back(), true);
 }
 
 TEST_F(VideoStages, StreamsAreJudgedBySizeWithOneRetryByTheAlternateMethod) {
@@ -288,8 +228,8 @@ TEST_F(VideoStages, StreamsAreJudgedBySizeWithOneRetryByTheAlternateMethod) {
     for (const Case& c : cases) {
         TearDown();
         SetUp();
-        window.logTexts.clear();
-        window.boxes.clear();
+        window().logTexts.clear();
+        window().boxes.clear();
         Movie(1, "a.avi");
         Plan(c.plan);
         if (c.oldStream) test::WriteFile(out + "a.MPV", std::string(900 * 1024, 'x'));
@@ -302,9 +242,9 @@ TEST_F(VideoStages, StreamsAreJudgedBySizeWithOneRetryByTheAlternateMethod) {
         EXPECT_EQ(Logged("ERROR: no output generated - Video encoding ERROR!"), c.failed) << name;
         EXPECT_EQ(Logged(c.failed ? "ALL DONE with 1 ERROR(S) ! (please read the log file)" : "ALL DONE!"), true)
             << name;
-        EXPECT_EQ(window.boxes.size(), c.failed ? 1u : 0u) << name;
+        EXPECT_EQ(window().boxes.size(), c.failed ? 1u : 0u) << name;
         if (c.failed) {
-            EXPECT_EQ(window.boxes[0].text, "VIDEO Encoding ERROR !") << name;
+            EXPECT_EQ(window().boxes[0].text, "VIDEO Encoding ERROR !") << name;
         }
         if (c.retried) {
             // The retry wrote the script anew with the generic source.
@@ -321,7 +261,7 @@ TEST_F(VideoStages, StreamsAreJudgedByTheirDuration) {
     for (const auto& [seconds, retried] : {std::pair{89, true}, std::pair{90, false}}) {
         TearDown();
         SetUp();
-        window.logTexts.clear();
+        window().logTexts.clear();
         VideoSettings().videoKbps = 400;  // 5000 KB expected; the clips are larger than a tenth of it
         Movie(1, "a.avi", 100);
         Plan({"clip " + std::to_string(seconds), "write 6000"});
@@ -351,7 +291,7 @@ TEST_F(VideoStages, MpegInputIsIndexedOnceAndAValidIndexIsKept) {
     TickToEnd();
     EXPECT_TRUE(Logged("mpeg2source(\"" + out + "m.D2V\")"));
 
-    window.logTexts.clear();
+    window().logTexts.clear();
     BeginMovie();
     TickUntil(esWaitIndex);
     EXPECT_EQ(LogFrom("Starting MPEG file processing."),
@@ -368,13 +308,13 @@ TEST_F(VideoStages, TheEncoderByJobFileGetsItsControlFile) {
                                         std::pair{encECLCCE, "-batch -ecl " + ecl}}) {
         TearDown();
         SetUp();
-        window.logTexts.clear();
+        window().logTexts.clear();
         VideoSettings().encoder = encoder;
         Movie(1, "a.avi");
         Plan({"none"});
         BeginMovie();
         TickUntil(esWaitVideo);
-        EXPECT_EQ(window.logTexts.back(), "\"" + tools + "quenc\" " + args) << encoder;
+        EXPECT_EQ(window().logTexts.back(), "\"" + tools + "quenc\" " + args) << encoder;
         EXPECT_TRUE(fs::exists(out + "a.ECL")) << encoder;
     }
 }
@@ -422,7 +362,7 @@ TEST_F(VideoStages, LogLinesOfTheInputAndTheAspectDecision) {
         VideoSettings().noiseReduction = c.noise;
         VideoSettings().passes = c.passes;
         Plan({"none"});
-        window.logTexts.clear();
+        window().logTexts.clear();
         encodeRec run;
         run.slot = 1;
         run.mpvPath = out + "a.MPV";
@@ -445,7 +385,7 @@ TEST_F(VideoStages, AScriptThatCannotBeWrittenEndsTheRunWithOneError) {
     EXPECT_TRUE(Logged("Cannot create " + root.file("no such folder") + "/a.AVS: No such file or directory"));
     EXPECT_TRUE(Logged("ALL DONE with 1 ERROR(S) ! (please read the log file)"));
     EXPECT_EQ(Calls("quenc"), 0u);
-    EXPECT_EQ(window.captions.back(), "&Encode");
+    EXPECT_EQ(window().captions.back(), "&Encode");
     EXPECT_EQ(Encoding().errorCount, 0);
 }
 
@@ -454,10 +394,10 @@ TEST_F(VideoStages, AReviewedScriptIsLoggedAndRunAsTheUserSavedIt) {
     Options().advancedOptions = Options().reviewScripts = true;
     Movie(1, "a.avi");
     Plan({"write 900"});
-    window.timedAnswers = {1};
+    window().timedAnswers = {1};
     BeginMovie();
     TickUntil(esWaitVideo);
-    EXPECT_EQ(window.timedQuestions.size(), 1u);
+    EXPECT_EQ(window().timedQuestions.size(), 1u);
     const Texts logged = LogFrom("AVS script review activated.");
     ASSERT_GE(logged.size(), 3u);
     EXPECT_EQ(logged[1], "AVS script review concluded.");
@@ -469,7 +409,7 @@ TEST_F(VideoStages, ACancelAtAnyStageEndsTheRunningToolAndTheRun) {
     for (const std::uint8_t stage : {esDispatch, esWaitIndex, esWaitVideo}) {
         TearDown();
         SetUp();
-        window.logTexts.clear();
+        window().logTexts.clear();
         Tool("dgindex", "#!/bin/sh\nsleep 30\n");
         Movie(1, "a.mpg").info.isMpeg = stage == esWaitIndex;
         Plan({"sleep 30"});
@@ -478,7 +418,7 @@ TEST_F(VideoStages, ACancelAtAnyStageEndsTheRunningToolAndTheRun) {
         TickUntil(stage);
         Timer1Timer();
         ASSERT_EQ(Encoding().stage, stage) << int{stage};
-        window.boxAnswers = {MsgResult::Yes};
+        window().boxAnswers = {MsgResult::Yes};
         btnEncodeClick();
         for (int i = 0; i < 300 && ProcessRunner()->IsActive(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -486,7 +426,7 @@ TEST_F(VideoStages, ACancelAtAnyStageEndsTheRunningToolAndTheRun) {
         EXPECT_FALSE(RunActive()) << int{stage};
         EXPECT_EQ(Encoding().stage, esStart) << int{stage};
         EXPECT_EQ(Encoding().slot, 0) << int{stage};
-        EXPECT_FALSE(window.timerOn) << int{stage};
+        EXPECT_FALSE(window().timerOn) << int{stage};
         EXPECT_EQ(LogFrom("0 errors were detected during encoding.").size(), 5u) << int{stage};
     }
 }
