@@ -11,6 +11,7 @@
 #include "foundation/text_helpers.h"
 #include "jobs/planner.h"
 #include "menu/menu_labels.h"
+#include "platform/file_names.h"
 #include "platform/paths.h"
 #include "subtitles/subtitle_writers.h"
 
@@ -39,12 +40,6 @@ int ChapterMinutes(const std::string& text) {
         value > INT_MAX)
         throw ConversionError("'" + text + "' is not a valid integer value");
     return static_cast<int>(value);
-}
-
-// The folder part of a path, with its trailing PathDelim ("" without one).
-std::string FolderOf(const std::string& path) {
-    const auto cut = path.rfind(PathDelim);
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
 int Clamp(std::int32_t value, int high) { return std::clamp<std::int32_t>(value, 0, high); }
@@ -173,7 +168,7 @@ std::vector<std::string> ButtonsXmlLines(const std::string& outDir, const TKvMen
 }
 
 std::vector<std::string> MenuBatchLines(const std::string& outDir, const std::string& dvdAuthorExe, bool palOutput) {
-    const std::string D = FolderOf(dvdAuthorExe);
+    const std::string D = ExtractFilePath(dvdAuthorExe);
     const std::string O = outDir + MenuBase;
     const std::string rate = palOutput ? "25" : "29.97";
     auto tool = [&D](const char* name) { return "\"" + D + name + ProgramSuffix + "\""; };

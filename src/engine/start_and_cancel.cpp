@@ -164,9 +164,9 @@ std::string InputInEmptiedFolder() {
 std::string RepeatedMovieName() {
     const std::vector<const aviData*> movies = ListedMovies();
     for (std::size_t i = 0; i < movies.size(); ++i) {
-        const std::string name = ChangeFileExt(ExtractFileName(movies[i]->videoPath), "");
+        const std::string name = FileNameStem(movies[i]->videoPath);
         for (std::size_t j = i + 1; j < movies.size(); ++j)
-            if (SameTextNoCase(name, ChangeFileExt(ExtractFileName(movies[j]->videoPath), ""))) return name;
+            if (SameTextNoCase(name, FileNameStem(movies[j]->videoPath))) return name;
     }
     return {};
 }
