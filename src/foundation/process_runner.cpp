@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <mutex>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 namespace kivo {

@@ -12,7 +12,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <vector>
 #include <thread>
 #include <utility>
 #include <vector>
