@@ -6,14 +6,9 @@
 
 #include "analysis/analyzer_slots.h"
 #include "ui/main_window.h"
+#include "ui/startup.h"
 
 namespace kivo {
-
-namespace {
-// How long the exit and a batch load wait for analyses to see their abort
-// flag; a frame request in progress is short, so this is rarely reached.
-constexpr int ExitWaitMs = 10000;
-}  // namespace
 
 void TForm1::ConnectAnalyzers() {
     QCoreApplication* app = QCoreApplication::instance();
@@ -28,7 +23,7 @@ void TForm1::ConnectAnalyzers() {
     // A thread that outlived the wait must not reach the application once it
     // is gone: after this, its posts only queue.
     connect(app, &QCoreApplication::aboutToQuit, this, [] {
-        StopAnalyzers(ExitWaitMs);
+        StopAnalyzers(AnalyzerStopMs);
         AnalyzerMessages().SetWakeUp(nullptr);
     });
 }
@@ -51,7 +46,7 @@ void TForm1::AbortFieldAnalysis(int movieSlot) {
     for (int s = 1; s <= AnalyzerSlotCount; ++s)
         if (AnalyzerSlot(s).params.movieSlot == movieSlot) AnalyzerSlot(s).params.abort = true;
 }
-void TForm1::StopFieldAnalyses() { FinishAnalyzers(ExitWaitMs); }
+void TForm1::StopFieldAnalyses() { FinishAnalyzers(AnalyzerStopMs); }
 
 void TForm1::btnRescanClick() { kivo::btnRescanClick(); }
 void TForm1::btnReloadClick() { kivo::btnReloadClick(); }

@@ -10,13 +10,9 @@
 #include "ui/main_window.h"
 #include "ui/paths_dialog.h"
 #include "ui/single_instance.h"
+#include "ui/startup.h"
 #include "ui/timed_dialog.h"
 #include "ui/wait_box.h"
-
-namespace {
-// How long the end waits for field analyses to see their abort flag.
-constexpr int AnalyzerStopMs = 10000;
-}  // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
@@ -46,7 +42,7 @@ int main(int argc, char** argv) {
     const int rc = form.FormShow() ? app.exec() : 0;
     // No tick can reach the process runner any more: a tool still running
     // is ended with it.
-    kivo::StopAnalyzers(AnalyzerStopMs);
+    kivo::StopAnalyzers(kivo::AnalyzerStopMs);
     kivo::SetProcessRunner(nullptr);
     kivo::SetWindow(nullptr);
     return rc;

@@ -36,9 +36,6 @@ namespace kivo {
 
 namespace {
 
-// How long the end of a failed start-up waits for field analyses.
-constexpr int AnalyzerStopMs = 10000;
-
 const std::string Caption = std::string("KIVO") + " " + KIVO_VERSION_TEXT;
 
 // The tools of a run and the two menu clips. Missing ones are only reported:

@@ -1,8 +1,8 @@
 #pragma once
 // KIVOUnit1 (TForm1): what the start-up and the about box compute without
 // the window: the scaling of the main window for the screen's dots per inch,
-// and the about box's text. The sequences themselves are TForm1::FormShow
-// and TForm1::FormClose (startup.cpp).
+// the about box's text, and how long the end waits for field analyses. The
+// sequences themselves are TForm1::FormShow and TForm1::FormClose (startup.cpp).
 #include <array>
 #include <string>
 
@@ -27,6 +27,11 @@ MainFormMetrics ScaleMainFormDpi(const MainFormMetrics& metrics, int dpi);
 inline constexpr std::array<const char*, 10> PluginFiles = {
     "avsmon25a.dll", "Convolution3DYV12.dll", "Decomb521.dll", "jdl-interlace.avsi", "jdl-util.avsi", "resize.avsi",
     "TIVTC.dll",     "vsfilter.dll",          "UnDot.dll",     "nicaudio.dll"};
+
+// How long the program's end, a failed start-up and a batch load wait for
+// field analyses to see their abort flag; a frame request in progress is
+// short, so this is rarely reached.
+inline constexpr int AnalyzerStopMs = 10000;
 
 // "KIVO", a blank and the version, then the thanks to the makers of the tools.
 std::string AboutText(const std::string& version);
