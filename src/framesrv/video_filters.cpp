@@ -23,15 +23,6 @@ VideoTrack& VideoOf(Clip& clip, const CallArgs& args) {
     return *clip.video;
 }
 
-// Frames taken one after another at the given rate, whatever their
-// timestamps say: the script language counts frames, not time.
-void Retime(VideoTrack& v, Rational rate) {
-    v.filters.push_back("settb=expr=" + std::to_string(rate.den) + "/" + std::to_string(rate.num));
-    v.filters.push_back("setpts=N");
-    v.filters.push_back("fps=fps=" + rate.Text());
-    v.rate = rate;
-}
-
 // Timestamps counted again from the frame number at the track's rate. The
 // field filters take a frame's length from its neighbours and give the last
 // one of a blended clip a timestamp from before its predecessor, which the
@@ -39,6 +30,14 @@ void Retime(VideoTrack& v, Rational rate) {
 void Renumber(VideoTrack& v) {
     v.filters.push_back("settb=expr=" + std::to_string(v.rate.den) + "/" + std::to_string(v.rate.num));
     v.filters.push_back("setpts=N");
+}
+
+// Frames taken one after another at the given rate, whatever their
+// timestamps say: the script language counts frames, not time.
+void Retime(VideoTrack& v, Rational rate) {
+    v.rate = rate;
+    Renumber(v);
+    v.filters.push_back("fps=fps=" + rate.Text());
 }
 
 VideoTrack SourceVideo(int input, const VideoStreamInfo& info) {
