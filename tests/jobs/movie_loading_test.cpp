@@ -31,6 +31,14 @@ std::string OddSizeAvi() {
                                         "format=yuv444p,crop=161:121", "-c:v", "ffv1", "-an"});
 }
 
+// A picture one pixel wide or high, which no repair can make even.
+std::string OnePixelAvi(const std::string& size) {
+    std::string crop = size;
+    crop[crop.find('x')] = ':';
+    return MakeClip("loading_" + size + ".avi", {"-f", "lavfi", "-i", "testsrc2=s=162x122:r=25:d=1", "-vf",
+                                                 "format=yuv444p,crop=" + crop, "-c:v", "ffv1", "-an"});
+}
+
 // The same picture in an ASF (WMV) container, whose header has another layout.
 std::string OddSizeAsf() {
     return MakeClip("loading_odd.wmv", {"-f", "lavfi", "-i", "testsrc2=s=162x122:r=25:d=2", "-vf",
@@ -283,6 +291,48 @@ TEST_F(MovieLoading, OddFrameSizeIsRepairedInTheAviHeaderWhenAllowed) {
     ASSERT_TRUE(ProbeMovie(path, again, ProbeVideo | ProbeAudio));
     EXPECT_EQ(again.frameTimeUs, PalFrameTime);
     EXPECT_NEAR(again.durationMs, 2000u, 100u);
+}
+
+TEST_F(MovieLoading, ARepairedMovieIsTakenAgainWithoutTheQuestion) {
+    const std::string path = CopyAs(dir, OddSizeAvi(), "odd.avi");
+    window.boxAnswers = {MsgResult::Yes};
+    ASSERT_TRUE(AddMovie(path, path, true));
+    ASSERT_EQ(window.boxes.size(), 1u);
+    const std::string repaired = test::ReadFile(path);
+
+    // The next load (a kivo.ini or list reload does the same) probes the
+    // stream format's odd size again, but the header says it was repaired.
+    test::EmptyList();
+    window.boxes.clear();
+    window.boxAnswers = {MsgResult::No};
+    ASSERT_TRUE(AddMovie(path, path, true));
+    EXPECT_TRUE(window.boxes.empty());
+    EXPECT_EQ(Movies().grid[1][gcWidth], "160");
+    EXPECT_EQ(Movies().grid[1][gcHeight], "120");
+    EXPECT_EQ(Movies().slots[1].info.width, 160u);
+    EXPECT_EQ(test::ReadFile(path), repaired);
+}
+
+TEST_F(MovieLoading, AOnePixelSideIsRefusedAndNotWritten) {
+    for (const char* size : {"1x120", "160x1"}) {
+        SCOPED_TRACE(size);
+        test::EmptyList();
+        window.boxes.clear();
+        const std::string path = CopyAs(dir, OnePixelAvi(size), "thin.avi");
+        const std::string original = test::ReadFile(path);
+        aviData probed;
+        ASSERT_TRUE(LoadMovie(path, path, probed));
+        ASSERT_EQ(std::to_string(probed.info.width) + "x" + std::to_string(probed.info.height), size);
+
+        window.boxAnswers = {MsgResult::Yes};
+        EXPECT_FALSE(AddMovie(path, path, true));
+        EXPECT_EQ(Movies().count, 0);
+        ASSERT_EQ(window.boxes.size(), 1u);
+        EXPECT_EQ(window.boxes[0].type, MsgType::Error);
+        EXPECT_EQ(window.boxes[0].text, std::string("thin.avi has an INVALID frame size of ") + size +
+                                            ".\r\nBoth width and height must be multiple of 2.");
+        EXPECT_EQ(test::ReadFile(path), original);
+    }
 }
 
 TEST_F(MovieLoading, OddFrameSizeInAnotherContainerIsRefusedAndNotWritten) {
