@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "foundation/log.h"
@@ -34,18 +35,37 @@ bool Refuse(const std::string& text) {
 // list "hdrl" with the 56-byte main header "avih" at 24, and the first stream
 // list's 56-byte "vids" stream header at 100. Its frame size words are at 64
 // and 68, the first stream's frame rectangle right and bottom at 160 and 162.
-bool RepairableAviHeader(std::fstream& file) {
-    std::array<char, 112> head{};
+using AviHead = std::array<char, 164>;
+
+std::optional<AviHead> RepairableAviHead(std::istream& file) {
+    AviHead head{};
     file.seekg(0);
-    if (!file.read(head.data(), static_cast<std::streamsize>(head.size()))) return false;
+    if (!file.read(head.data(), static_cast<std::streamsize>(head.size()))) return std::nullopt;
     auto text = [&](std::size_t at, const char* four) { return std::string(head.data() + at, 4) == four; };
     auto word = [&](std::size_t at) {
         std::uint32_t v = 0;
         for (std::size_t i = 4; i-- > 0;) v = (v << 8) | static_cast<unsigned char>(head[at + i]);
         return v;
     };
-    return text(0, "RIFF") && text(8, "AVI ") && text(20, "hdrl") && text(24, "avih") && word(28) == 56 &&
-           text(100, "strh") && word(104) == 56 && text(108, "vids");
+    if (text(0, "RIFF") && text(8, "AVI ") && text(20, "hdrl") && text(24, "avih") && word(28) == 56 &&
+        text(100, "strh") && word(104) == 56 && text(108, "vids"))
+        return head;
+    return std::nullopt;
+}
+
+std::uint32_t HeadWord(const AviHead& head, std::size_t at) {
+    const auto low = static_cast<unsigned char>(head[at]);
+    const auto high = static_cast<unsigned char>(head[at + 1]);
+    return static_cast<std::uint32_t>(low) | static_cast<std::uint32_t>(high) << 8;
+}
+
+// The repair leaves the stream format's own size odd, and that is the size
+// the probe reads: without this, every reload of the list would ask again.
+bool HeadHoldsRepairedSize(const std::string& path, std::uint32_t width, std::uint32_t height) {
+    std::ifstream file(path, std::ios::binary);
+    const std::optional<AviHead> head = RepairableAviHead(file);
+    return head && HeadWord(*head, 64) == (width & 0xFFFF) && HeadWord(*head, 160) == (width & 0xFFFF) &&
+           HeadWord(*head, 68) == (height & 0xFFFF) && HeadWord(*head, 162) == (height & 0xFFFF);
 }
 
 void WriteWord(std::fstream& file, std::streamoff at, std::uint32_t value) {
@@ -115,25 +135,31 @@ bool LoadMovie(const std::string& videoPath, const std::string& audioPath, aviDa
 bool FixOddFrameSize(aviData& movie) {
     aviRec& info = movie.info;
     if (info.width % 2 == 0 && info.height % 2 == 0) return true;
-    const std::string question = ExtractFileName(movie.videoPath) + " has an INVALID frame size of " +
+    const std::string sizeText = ExtractFileName(movie.videoPath) + " has an INVALID frame size of " +
                                  Decimal(info.width) + "x" + Decimal(info.height) + "." + "\r\n" +
-                                 "Both width and height must be multiple of 2." + "\r\n" + "\r\n" +
-                                 "Do you allow Kivo to re-write the AVI file header to correct this problem?";
-    if (Window().ShowMessage(MsgType::Confirmation, question, MsgButtons::YesNo) == MsgResult::No) return false;
-
-    std::fstream file(movie.videoPath, std::ios::in | std::ios::out | std::ios::binary);
-    // A file of another layout (a WMV movie, an AVI file with extra chunks in
-    // its header) would be damaged by words written at these offsets.
-    if (!file || !RepairableAviHeader(file)) return Refuse("Error writing file header");
+                                 "Both width and height must be multiple of 2.";
     const std::uint32_t width = info.width - info.width % 2;
     const std::uint32_t height = info.height - info.height % 2;
-    file.clear();
-    WriteWord(file, 64, width);
-    WriteWord(file, 160, width);
-    WriteWord(file, 68, height);
-    WriteWord(file, 162, height);
-    file.close();
-    if (!file) return Refuse("Error writing file header");
+    // Rounding a 1-pixel side down would write a frame size of 0 into the
+    // user's own file.
+    if (width == 0 || height == 0) return Refuse(sizeText);
+    if (!HeadHoldsRepairedSize(movie.videoPath, width, height)) {
+        const std::string question =
+            sizeText + "\r\n" + "\r\n" + "Do you allow Kivo to re-write the AVI file header to correct this problem?";
+        if (Window().ShowMessage(MsgType::Confirmation, question, MsgButtons::YesNo) == MsgResult::No) return false;
+
+        std::fstream file(movie.videoPath, std::ios::in | std::ios::out | std::ios::binary);
+        // A file of another layout (a WMV movie, an AVI file with extra chunks
+        // in its header) would be damaged by words written at these offsets.
+        if (!file || !RepairableAviHead(file)) return Refuse("Error writing file header");
+        file.clear();
+        WriteWord(file, 64, width);
+        WriteWord(file, 160, width);
+        WriteWord(file, 68, height);
+        WriteWord(file, 162, height);
+        file.close();
+        if (!file) return Refuse("Error writing file header");
+    }
     info.width = width;
     info.height = height;
     return true;
