@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+#include <stdexcept>
 
 #include "framesrv/d2v_project.h"
 #include "framesrv/served_script.h"
@@ -168,6 +170,38 @@ TEST(D2vProject, TextReadsBackAndAnUnfinishedOrForeignFileIsRefused) {
         EXPECT_FALSE(ParseD2v(r.text, back, error));
         EXPECT_NE(error.find(r.reason), std::string::npos) << error;
     }
+}
+
+TEST(D2vProject, HugeFrameRateTermsCompareExactly) {
+    // 30000 * (2^62 + 1001) wraps to 30000 * 1001 in 64 bits: taken for the
+    // NTSC rate, the forced film would have played at 23.976.
+    D2vProject p;
+    std::string error;
+    ASSERT_TRUE(ParseD2v("DGIndexProjectFile16\r\n1\r\nx\r\n\r\nField_Operation=1\r\n"
+                         "Repeated_Fields=1\r\nFrame_Rate=30000/4611686018427388905\r\n\r\n0 0 1 0 01\r\n\r\nFINISHED\r\n",
+                         p, error))
+        << error;
+    EXPECT_EQ(p.frameRate.den, 4611686018427388905LL);
+    EXPECT_FALSE(p.frameRate == (Rational{30000, 1001}));
+    EXPECT_EQ(p.DeliveredRate().den, 4611686018427388905LL);
+    EXPECT_TRUE((Rational{9223372036854775807LL, 9223372036854775806LL} ==
+                 Rational{9223372036854775807LL, 9223372036854775806LL}));
+}
+
+TEST(FrameRate, DecimalsAndScalingStayWithinTheTerms) {
+    EXPECT_EQ(RateOfDecimal(29.97), (Rational{30000, 1001}));
+    EXPECT_EQ(RateOfDecimal(12.5).Text(), "25/2");
+    for (double fps : {1e300, -1e300, 9.3e15, std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(fps);
+        EXPECT_THROW(RateOfDecimal(fps), std::range_error);
+    }
+    EXPECT_EQ(ScaledRate({30000, 1001}, 4, 5).Text(), "24000/1001");
+    EXPECT_EQ(ScaledRate({25, 1}, 2, 1).Text(), "50/1");
+    // Common factors go before the product: no overflow where the result fits.
+    EXPECT_EQ(ScaledRate({4611686018427387904LL, 3}, 3, 2).Text(), "2305843009213693952/1");
+    EXPECT_THROW(ScaledRate({4611686018427387904LL, 1}, 2, 1), std::range_error);
+    EXPECT_THROW(ScaledRate({1, 4611686018427387905LL}, 1, 2), std::range_error);
 }
 
 TEST(D2vProject, AMovieWithoutMpegVideoIsNotIndexed) {

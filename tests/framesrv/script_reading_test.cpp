@@ -178,6 +178,57 @@ TEST_F(ScriptLines, ArgumentsAreArithmetic) {
     EXPECT_NE(s.graph.find("aresample=44103"), std::string::npos) << s.graph;
 }
 
+TEST_F(ScriptLines, AHostileLineIsAnErrorOfItsLine) {
+    const std::string source = "avisource(\"" + test::PalAvi() + "\",audio=false)";
+    const std::string min = "(-9223372036854775807 - 1)";
+    std::string sum = "x = 1", chain = "last", calls = "1";
+    for (int i = 0; i < 30000; ++i) sum += "+1";
+    for (int i = 0; i < 30000; ++i) chain += ".converttoyv12";
+    for (int i = 0; i < 30000; ++i) calls = "abs(" + calls + ")";
+    const struct {
+        std::string line, reason;
+    } cases[] = {
+        // Each of these overflowed the stack of the reader, the interpreter
+        // or the destructor.
+        {"x = " + std::string(30000, '-') + "1", "nests too deeply"},
+        {"x = " + std::string(30000, '(') + "1" + std::string(30000, ')'), "nests too deeply"},
+        {"x = " + std::string(30000, '+') + "1", "nests too deeply"},
+        {"x = " + std::string(30000, '!') + "true", "nests too deeply"},
+        {sum, "nests too deeply"},
+        {chain, "nests too deeply"},
+        {"x = " + calls, "nests too deeply"},
+        // Whole-number arithmetic beyond 64 bits: the processor traps on the
+        // first, the others are undefined.
+        {"x = " + min + " / -1", "too large for a whole number"},
+        {"x = -" + min, "too large for a whole number"},
+        {"x = 9223372036854775807 + 1", "too large for a whole number"},
+        {"x = " + min + " - 1", "too large for a whole number"},
+        {"x = 3037000500 * 3037000500", "too large for a whole number"},
+        {"x = 9223372036854775808", "is not a number"},
+        // Frame rates whose terms do not fit.
+        {"assumefps(1" + std::string(300, '0') + ".0)", "the frame rate is out of range"},
+        {"assumefps(9223372036854775807, 1).separatefields", "the frame rate is out of range"},
+        {"assumefps(9223372036854775807.0 * 4, 1)", "the frame rate is out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 60));
+        const std::string error = ErrorOf({source, c.line});
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error.substr(0, 200);
+        EXPECT_EQ(error.rfind(dir.file("m.AVS") + ", line 3: ", 0), 0u) << error.substr(0, 200);
+    }
+
+    // The remainder of that one quotient is 0, and reasonable nesting reads.
+    const std::string path = dir.file("calc_AUDIO.AVS");
+    test::WriteFile(path, test::ScriptText({"wavsource(\"" +
+                                                test::StereoToneClip("tone_quiet.wav", 48000, -12, {"-c:a", "pcm_s16le"}) +
+                                                "\")",
+                                            "ssrc(44100 + " + min + " % -1 + " + std::string(40, '(') + "-(-3)" +
+                                                std::string(40, ')') + ")"}));
+    NoMeasurer measurer;
+    const ServedScript s = ServeScript(path, measurer);
+    EXPECT_NE(s.graph.find("aresample=44103"), std::string::npos) << s.graph;
+}
+
 TEST(PluginFiles, StartUpCheckFindsEveryListedFileWithoutDisk) {
     TempDir program;
     SetProgramFolderForTesting(program.path().string());
