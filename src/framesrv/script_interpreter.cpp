@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace kivo::framesrv {
@@ -208,6 +209,8 @@ std::map<std::string, Function> FunctionTable() {
     return table;
 }
 
+constexpr const char* kTooLarge = "the result is too large for a whole number";
+
 class Interpreter {
 public:
     Interpreter(const std::string& path, GraphMeasurer& measurer)
@@ -274,7 +277,10 @@ private:
             case Expr::Kind::Call: return Call(e.text, e.args);
             case Expr::Kind::Negate: {
                 const Value v = Eval(*e.left);
-                if (const auto* i = std::get_if<long long>(&v)) return -*i;
+                if (const auto* i = std::get_if<long long>(&v)) {
+                    if (*i == std::numeric_limits<long long>::min()) throw LineError(kTooLarge);
+                    return -*i;
+                }
                 if (const auto* d = std::get_if<double>(&v)) return -*d;
                 throw LineError("\"-\" needs a number, not " + TypeName(v));
             }
@@ -296,11 +302,17 @@ private:
         if (li && ri) {
             // Whole numbers stay whole, as in the script language: 7 / 2 is 3.
             if ((op == "/" || op == "%") && *ri == 0) throw LineError("division by zero");
-            if (op == "+") return *li + *ri;
-            if (op == "-") return *li - *ri;
-            if (op == "*") return *li * *ri;
-            if (op == "/") return *li / *ri;
-            return *li % *ri;
+            long long result = 0;
+            bool overflow = false;
+            if (op == "+") overflow = __builtin_add_overflow(*li, *ri, &result);
+            else if (op == "-") overflow = __builtin_sub_overflow(*li, *ri, &result);
+            else if (op == "*") overflow = __builtin_mul_overflow(*li, *ri, &result);
+            // The one quotient beyond the range; the processor traps on it,
+            // and on its remainder, which is 0.
+            else if (*ri == -1) overflow = op == "/" && __builtin_sub_overflow(0LL, *li, &result);
+            else result = op == "/" ? *li / *ri : *li % *ri;
+            if (overflow) throw LineError(kTooLarge);
+            return result;
         }
         auto number = [&](const Value& v) -> double {
             if (const auto* i = std::get_if<long long>(&v)) return static_cast<double>(*i);

@@ -3,6 +3,7 @@
 #include "platform/text_case.h"
 #include "platform/text_files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -77,6 +78,16 @@ std::vector<Token> Tokenize(const std::string& line) {
     return tokens;
 }
 
+// Far beyond any script the system writes, and far below what the stack of
+// the reader (and of the interpreter and the destructor, which follow the
+// expressions down) can take: a line of thousands of "-" or "(" otherwise
+// overflows it.
+constexpr int kMaxNesting = 100;
+
+[[noreturn]] void TooDeep() {
+    throw std::runtime_error("the line nests too deeply (more than " + std::to_string(kMaxNesting) + " levels)");
+}
+
 class LineParser {
 public:
     explicit LineParser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
@@ -119,16 +130,39 @@ private:
         }
     }
 
+    // One level deeper in the reader's own recursion, for as long as it lives.
+    class Nesting {
+    public:
+        explicit Nesting(int& level) : level_(level) {
+            if (++level_ > kMaxNesting) TooDeep();
+        }
+        ~Nesting() { --level_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        int& level_;
+    };
+
+    // An expression's depth from what it holds; a chain ("1+1+...",
+    // "c.f.f...") grows without the reader recursing.
+    static void SetDepth(Expr& e, int below) {
+        if (below >= kMaxNesting) TooDeep();
+        e.depth = below + 1;
+    }
+
     static ExprPtr Binary(const std::string& op, ExprPtr l, ExprPtr r) {
         auto e = std::make_shared<Expr>();
         e->kind = Expr::Kind::Binary;
         e->text = op;
+        SetDepth(*e, std::max(l->depth, r->depth));
         e->left = std::move(l);
         e->right = std::move(r);
         return e;
     }
 
     ExprPtr ParseSum() {
+        const Nesting nesting(level_);
         ExprPtr e = ParseProduct();
         while (IsSymbol(pos_, "+") || IsSymbol(pos_, "-")) {
             const std::string op = tokens_[pos_++].text;
@@ -148,12 +182,17 @@ private:
 
     ExprPtr ParseUnary() {
         if (IsSymbol(pos_, "-") || IsSymbol(pos_, "!")) {
+            const Nesting nesting(level_);
             auto e = std::make_shared<Expr>();
             e->kind = tokens_[pos_++].text == "-" ? Expr::Kind::Negate : Expr::Kind::Not;
             e->left = ParseUnary();
+            SetDepth(*e, e->left->depth);
             return e;
         }
-        if (Accept("+")) return ParseUnary();
+        if (Accept("+")) {
+            const Nesting nesting(level_);
+            return ParseUnary();
+        }
         return ParsePostfix();
     }
 
@@ -166,9 +205,16 @@ private:
             call->text = tokens_[pos_++].text;
             call->args.push_back({"", e});
             if (IsSymbol(pos_, "(")) ParseArguments(*call);
+            SetCallDepth(*call);
             e = call;
         }
         return e;
+    }
+
+    static void SetCallDepth(Expr& call) {
+        int below = 0;
+        for (const Argument& a : call.args) below = std::max(below, a.value->depth);
+        SetDepth(call, below);
     }
 
     void ParseArguments(Expr& call) {
@@ -217,6 +263,7 @@ private:
                 if (IsSymbol(pos_, "(")) {
                     e->kind = Expr::Kind::Call;
                     ParseArguments(*e);
+                    SetCallDepth(*e);
                 } else {
                     e->kind = Expr::Kind::Name;
                 }
@@ -236,6 +283,7 @@ private:
 
     std::vector<Token> tokens_;
     size_t pos_ = 0;
+    int level_ = 0;
 };
 
 }  // namespace

@@ -42,6 +42,7 @@ struct Expr {
     std::string text;            // string value, name, called function or the binary operator
     std::vector<Argument> args;  // a method call's clip comes first
     ExprPtr left, right;         // Negate and Not use left
+    int depth = 1;               // levels of expressions down to the deepest leaf, this one included
 };
 
 struct Statement {

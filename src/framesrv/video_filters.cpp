@@ -185,6 +185,7 @@ Value AssumeFps(Context&, CallArgs& args) {
     if (den > 0) {
         if (first <= 0 || std::floor(first) != first)
             throw LineError(args.Function() + ": the numerator must be whole");
+        if (first >= kRateTermLimit) throw LineError(args.Function() + ": the frame rate is out of range");
         rate = {static_cast<long long>(first), den};
     } else {
         rate = RateOfDecimal(first);
@@ -240,7 +241,7 @@ Value Decimate(Context&, CallArgs& args) {
     if (cycle < 2 || cycle > 25) throw LineError(args.Function() + ": cycle must be from 2 to 25");
     VideoTrack& v = VideoOf(clip, args);
     v.filters.push_back("decimate=cycle=" + std::to_string(cycle));
-    v.rate = {v.rate.num * (cycle - 1), v.rate.den * cycle};
+    v.rate = ScaledRate(v.rate, cycle - 1, cycle);
     v.frames = v.frames * static_cast<double>(cycle - 1) / static_cast<double>(cycle);
     return clip;
 }
@@ -253,7 +254,7 @@ Value SeparateFields(Context&, CallArgs& args) {
     v.filters.push_back(std::string("setfield=mode=") + (v.topFirst ? "tff" : "bff"));
     v.filters.push_back("separatefields");
     v.height /= 2;
-    v.rate = {v.rate.num * 2, v.rate.den};
+    v.rate = ScaledRate(v.rate, 2, 1);
     Renumber(v);
     v.frames *= 2;
     v.separated = true;
@@ -267,7 +268,7 @@ Value Weave(Context&, CallArgs& args) {
     VideoTrack& v = VideoOf(clip, args);
     v.filters.push_back(std::string("weave=first_field=") + (v.topFirst ? "top" : "bottom"));
     v.height *= 2;
-    v.rate = {v.rate.num, v.rate.den * 2};
+    v.rate = ScaledRate(v.rate, 1, 2);
     Renumber(v);
     v.frames /= 2;
     v.separated = false;
