@@ -2,15 +2,22 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -32,11 +39,19 @@ std::vector<char*> CStrings(const std::vector<std::string>& items) {
 
 // Runs in the child between fork and exec: async-signal-safe calls only.
 [[noreturn]] void ChildSetup(const SpawnOptions& o, char* const* argv, char* const* envp, int nullFd,
-                             int reportFd) {
+                             int reportFd, pid_t parent) {
     auto fail = [&](int err) {
         (void)!::write(reportFd, &err, sizeof err);
         ::_exit(127);
     };
+    // The child ends with the program however the program ends (a kill -9
+    // or a crash too), instead of writing on into the output folder of a run
+    // that is gone; a tool of ours ends its own children the same way. The
+    // setting survives the exec (it is dropped only for set-user-ID and
+    // set-group-ID programs).
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(errno);
+    // The program ended before that: nobody is left to send the signal.
+    if (::getppid() != parent) ::_exit(127);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -60,6 +75,50 @@ std::vector<char*> CStrings(const std::vector<std::string>& items) {
     fail(errno);
     ::_exit(127);
 }
+
+// The death signal follows the thread that forked the child, not the
+// program: a child forked by a worker thread would be killed when that
+// thread ends. Every fork happens on this one thread, which lives as long as
+// the program (it is never ended or destroyed).
+class ForkingThread {
+public:
+    static ForkingThread& Instance() {
+        static ForkingThread* const instance = new ForkingThread;
+        return *instance;
+    }
+
+    void Run(const std::function<void()>& job) {
+        const std::lock_guard<std::mutex> one(callers_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        job_ = &job;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return job_ == nullptr; });
+    }
+
+private:
+    ForkingThread() {
+        std::thread([this] { Loop(); }).detach();
+    }
+
+    [[noreturn]] void Loop() {
+        // The program's own signals are for its other threads.
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return job_ != nullptr; });
+            (*job_)();
+            job_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex callers_;  // one job at a time
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const std::function<void()>* job_ = nullptr;
+};
 
 }  // namespace
 
@@ -112,6 +171,20 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 }
 
 ChildProcess ChildProcess::Spawn(const SpawnOptions& o) {
+    ChildProcess child;
+    std::exception_ptr error;
+    ForkingThread::Instance().Run([&] {
+        try {
+            child = SpawnHere(o);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    if (error) std::rethrow_exception(error);
+    return child;
+}
+
+ChildProcess ChildProcess::SpawnHere(const SpawnOptions& o) {
     if (o.program.empty()) throw std::runtime_error(std::strerror(ENOENT));
     std::vector<std::string> argvStrings = o.argv.empty() ? std::vector<std::string>{o.program} : o.argv;
     const std::vector<std::string>& envStrings = o.environment;
@@ -127,10 +200,11 @@ ChildProcess ChildProcess::Spawn(const SpawnOptions& o) {
         ::close(nullFd);
         throw std::runtime_error(std::strerror(err));
     }
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(report[0]);
-        ChildSetup(o, argv.data(), envArg, nullFd, report[1]);
+        ChildSetup(o, argv.data(), envArg, nullFd, report[1], parent);
     }
     const int forkErr = errno;
     ::close(report[1]);

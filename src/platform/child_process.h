@@ -35,6 +35,8 @@ public:
     // Starts the program; returns once it runs the program. Throws
     // std::runtime_error with the reason when it cannot be started (also
     // when the exec fails: the child reports that back before it exits).
+    // The child is killed when this program ends, however it ends, from
+    // whichever thread it was started.
     static ChildProcess Spawn(const SpawnOptions& options);
 
     bool Started() const { return pidfd_ >= 0; }
@@ -57,6 +59,7 @@ public:
     int Release();
 
 private:
+    static ChildProcess SpawnHere(const SpawnOptions& options);
     void Close();
 
     pid_t pid_ = 0;
