@@ -27,6 +27,10 @@ void SubsError(const std::string& error) {
     CountError();
 }
 
+void LogWarnings(const TSubDef& job) {
+    for (const std::string& warning : job.warnings) LogLine("WARNING: " + warning);
+}
+
 void StartRendering(TSubDef& job) {
     const HiddenSettings& hidden = Hidden();
     LogLine("Starting HQ Subtitles rendering");
@@ -67,6 +71,7 @@ void SubsStage(encodeRec& run) {
     job.mode = 0;
     run.subsResult = ProcessSubtitles(job);
     const std::int32_t cleaned = run.subsResult;
+    LogWarnings(job);
     LogLine("SRT format processed");
     movie.hasSubs = job.count > 0;
     if (run.subsResult >= 1 && Selectable()) {
@@ -104,6 +109,7 @@ void WaitSubsStage(encodeRec& run) {
     if (job.threadHandle && !job.threadHandle->Finished()) return;
     if (job.threadHandle) job.threadHandle->Wait();
     job.threadHandle.reset();
+    LogWarnings(job);
     if (const std::string error = GetSubsError(); !error.empty() && Movie(run).hasSubs) SubsError(error);
     Window().SetProgress(0);
     LogLine("HQ Subtitles rendering completed");

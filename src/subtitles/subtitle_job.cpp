@@ -86,34 +86,33 @@ private:
     int size_;
 };
 
-// Where the reading of an SRT stands after NextEntry.
-enum class SrtRead { Entry, End, Invalid };
+// Every entry of the SRT; false, with the error text, when it holds none.
+bool ReadEntries(TSubDef& job, SrtFile& input, std::vector<srtRecord>& entries) {
+    // Every mode reads the same SRT; the cleaned SRT's job, which a run
+    // makes first, tells what was left out of it.
+    std::vector<std::string> notTold;
+    if (ReadSrtEntries(input, entries, job.mode == 0 ? job.warnings : notTold)) return true;
+    SetSubsError("Invalid SRT input file.");
+    return false;
+}
 
-// The next entry with text, its times as they are written: repaired, sped up
-// for PAL output, one frame long at least. Entries without text are read
-// and passed over; their end still counts as the previous end.
-SrtRead NextEntry(const TSubDef& job, SrtFile& input, int32_t& counter, srtTime& previousEnd, srtRecord& entry) {
-    while (!input.Eof()) {
-        if (!ReadSrtEntry(input, entry, counter, previousEnd)) {
-            SetSubsError("Invalid SRT input file.");
-            return SrtRead::Invalid;
-        }
-        previousEnd = entry.endTime;
-        if (entry.text.empty()) continue;
-        if (job.speedUp && job.fps == 25) {
-            SpeedUpTime(entry.startTime);
-            SpeedUpTime(entry.endTime);
-        }
-        GiveOneFrame(entry, job.fps);
-        return SrtRead::Entry;
+// An entry's times as they are written: sped up for PAL output, one frame
+// long at least. False for an entry without text, which is not written.
+bool PrepareEntry(const TSubDef& job, srtRecord& entry) {
+    if (entry.text.empty()) return false;
+    if (job.speedUp && job.fps == 25) {
+        SpeedUpTime(entry.startTime);
+        SpeedUpTime(entry.endTime);
     }
-    return SrtRead::End;
+    GiveOneFrame(entry, job.fps);
+    return true;
 }
 
 // The rendering part of a mode 2 job, from the picture folder to the last
 // entry; the caller writes the closing lines whatever this returns.
 // `reachedEnd` tells that the SRT was read to its end.
-int32_t RenderEntries(TSubDef& job, SrtFile& input, SubsTextFile& output, int32_t& counter, bool& reachedEnd) {
+int32_t RenderEntries(TSubDef& job, bool readable, std::vector<srtRecord>& entries, SubsTextFile& output,
+                      bool textIsUtf8, bool& reachedEnd) {
     reachedEnd = false;
     const std::string folder = WorkFileName(job.outputFolder, job.moviePath, "");
     if (!ClearedPictureFolder(job.outputFolder, job.moviePath, folder)) {
@@ -121,19 +120,16 @@ int32_t RenderEntries(TSubDef& job, SrtFile& input, SubsTextFile& output, int32_
         return -1;
     }
     SpuXmlHead(output);
+    if (!readable) return -1;
     TSubPicture picture;
     const std::string pictureFolder = folder + PathDelimText;
-    srtTime previousEnd;
-    srtRecord entry;
-    for (;;) {
-        const SrtRead read = NextEntry(job, input, counter, previousEnd, entry);
-        if (read == SrtRead::Invalid) return -1;
-        if (read == SrtRead::End) break;
+    for (srtRecord& entry : entries) {
+        if (!PrepareEntry(job, entry)) continue;
         if (IsSubsCancelled()) {
             SetSubsError("Subtitles Rendering Cancelled!");
             return 0;
         }
-        if (!WriteSpuEntry(output, entry, job, picture, pictureFolder, input.IsUtf8())) {
+        if (!WriteSpuEntry(output, entry, job, picture, pictureFolder, textIsUtf8)) {
             SetSubsError("Error rendering subtitles");
             return -1;
         }
@@ -141,7 +137,7 @@ int32_t RenderEntries(TSubDef& job, SrtFile& input, SubsTextFile& output, int32_
             job.progressBar->Report(entry.number * 100 / job.count);
     }
     reachedEnd = true;
-    return counter;
+    return static_cast<int32_t>(entries.size());
 }
 
 }  // namespace
@@ -232,12 +228,15 @@ namespace {
 
 // The job from its files on, the cancel request already cleared.
 int32_t RunSubtitleJob(TSubDef& job) {
-    int32_t counter = 0;
+    job.warnings.clear();
     const char* suffix = job.mode == 0 ? ".srt" : job.mode == 1 ? ".stl" : ".XML";
     SrtFile input;
     if (!OpenSubsFile(input, SubtitleInputPath(job.moviePath))) return 0;
     SubsTextFile output;
     if (!OpenSubsFile(output, WorkFileName(job.outputFolder, job.moviePath, suffix))) return 0;
+    std::vector<srtRecord> entries;
+    const bool readable = ReadEntries(job, input, entries);
+    const auto counter = static_cast<int32_t>(entries.size());
 
     if (job.mode == 2) {
         if (job.progressBar) job.progressBar->Report(0);
@@ -245,7 +244,7 @@ int32_t RunSubtitleJob(TSubDef& job) {
         int32_t result;
         bool reachedEnd = false;
         try {
-            result = RenderEntries(job, input, output, counter, reachedEnd);
+            result = RenderEntries(job, readable, entries, output, input.IsUtf8(), reachedEnd);
             SpuXmlTail(output);
             output.Close();
         } catch (const std::exception& e) {
@@ -261,15 +260,12 @@ int32_t RunSubtitleJob(TSubDef& job) {
     }
 
     if (job.mode == 1) WriteStlHeader(output, job.font);
-    srtTime previousEnd;
-    srtRecord entry;
-    for (;;) {
-        const SrtRead read = NextEntry(job, input, counter, previousEnd, entry);
-        if (read == SrtRead::Invalid) {
-            output.Close();
-            return -1;
-        }
-        if (read == SrtRead::End) break;
+    if (!readable) {
+        output.Close();
+        return -1;
+    }
+    for (srtRecord& entry : entries) {
+        if (!PrepareEntry(job, entry)) continue;
         if (job.mode == 0) WriteSrtEntry(output, entry);
         else WriteStlEntry(output, entry, job.fps);
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "jobs/settings_records.h"
 
@@ -66,6 +67,9 @@ struct TSubDef {
     SubsProgressBox* progressBar = nullptr;  // mode 2: null reports no progress
     uint32_t threadId = 0;       // the rendering thread's id, set when it starts
     std::shared_ptr<SubsThread> threadHandle;  // the rendering thread; null when the job is called directly
+    // out: what the job left out or changed on its way (an entry it could
+    // not read, a margin that did not fit), each a line for the log
+    std::vector<std::string> warnings;
 };
 
 // Removes every "<I>" and "</I>" in any letter case (one pass from the

@@ -106,7 +106,9 @@ TEST_F(SubtitleStages, MissingOrUnreadableSubtitlesAreNoError) {
         {nullptr, 1,
          {"SRT format processed", "Creating SRT style file for permanent subs.", "Subtitle file not found: a.SRT"}},
         {"", 0, {"SRT format processed", "Subtitle file not found: a.SRT"}},  // a file without entries
-        {"1 \r\n00:00:01,000 --> 00:00:02,000\r\nx\r\n", 0, {"SRT format processed", "WARNING: Invalid SRT input file."}},
+        {"1\r\n00:00:01,000 -> 00:00:02,000\r\nx\r\n", 0,
+         {"WARNING: Subtitle entry 1 at line 1 cannot be read; it is left out.", "SRT format processed",
+          "WARNING: Invalid SRT input file."}},
     };
     for (const Case& c : cases) {
         fs::remove(films + "a.srt");
@@ -124,6 +126,17 @@ TEST_F(SubtitleStages, MissingOrUnreadableSubtitlesAreNoError) {
     }
     // Burnt-in subtitles keep their style file also without an SRT.
     EXPECT_TRUE(fs::exists(out + "a.srt.style"));
+}
+
+TEST_F(SubtitleStages, AnEntryLeftOutIsLoggedOnceAndTheOthersStay) {
+    test::WriteFile(films + "a.srt", Srt(1) + "2\r\n00:00:09,000 -> 00:00:10,000\r\nx\r\n\r\n" + Srt(1));
+    Options().hqSubtitles = true;
+    BeginSubs();
+    TickUntil(esDispatch);
+    EXPECT_TRUE(Movies().slots[1].hasSubs);
+    const std::string warning = "WARNING: Subtitle entry 2 at line 5 cannot be read; it is left out.";
+    EXPECT_EQ(std::count(window.logTexts.begin(), window.logTexts.end(), warning), 1);
+    EXPECT_EQ(Encoding().errorCount, 0);
 }
 
 TEST_F(SubtitleStages, HqSubtitlesRenderOnTheirThreadWhileTheTicksWait) {

@@ -125,14 +125,12 @@ TEST_F(RenderingJob, APictureFolderThatIsNotTheMoviesOwnFailsTheJob) {
     EXPECT_TRUE(fs::exists(out.file("other.mpg")));
 }
 
-TEST_F(RenderingJob, AnInvalidEntryEndsTheJobWithTheFileClosed) {
-    test::WriteFile(in.file("Movie.srt"), Srt(2) + "x\n00:00:09,000 --> 00:00:10,000\nBad\n");
+TEST_F(RenderingJob, AFileWithoutAReadableEntryEndsTheJobWithTheFileClosed) {
+    test::WriteFile(in.file("Movie.srt"), "x\n00:00:09,000 -> 00:00:10,000\nBad\n");
     TSubDef job = Job();
     EXPECT_EQ(ProcessSubtitles(job), -1);
     EXPECT_EQ(GetSubsError(), "Invalid SRT input file.");
-    const std::string xml = test::ReadFile(out.file("Movie.XML"));
-    EXPECT_NE(xml.find("0002.png"), std::string::npos);
-    EXPECT_TRUE(xml.ends_with("> </spu>\r\n   </stream>\r\n</subpictures>\r\n")) << xml;
+    EXPECT_EQ(test::ReadFile(out.file("Movie.XML")), "<subpictures>\r\n   <stream>\r\n   </stream>\r\n</subpictures>\r\n");
 }
 
 TEST_F(RenderingJob, APictureThatCannotBeSavedFailsTheJob) {

@@ -11,29 +11,51 @@ namespace {
 
 std::string TimeText(const srtTime& t) { return SrtTimeText(t); }
 
-TEST(SrtTimes, ParseByFixedColumns) {
+TEST(SrtTimes, ParseAsFilesWriteThem) {
     struct Case {
         const char* text;
-        bool valid;
-        const char* read;  // as written back, when valid
+        const char* read;  // as written back; "" when invalid
     } cases[] = {
-        {"00:00:01,000", true, "00:00:01,000"},
-        {"09:59:59,999", true, "09:59:59,999"},
-        {"01-02-03.456", true, "01:02:03,456"},  // separators are not looked at
-        {"10:00:00,000", false, ""},             // ten hours and more
-        {"0:00:01,000 ", false, ""},             // a one-digit hour shifts every field
-        {"00:60:00,000", false, ""},
-        {"00:00:60,000", false, ""},
-        {"00:00:01,00", false, ""},              // too short
-        {"ab:cd:ef,ghi", false, ""},
-        {"", false, ""},
+        {"00:00:01,000", "00:00:01,000"},
+        {"09:59:59,999", "09:59:59,999"},
+        {"0:00:01,000", "00:00:01,000"},   // a one-digit hour
+        {"00:00:01,50", "00:00:01,500"},   // hundredths
+        {"00:00:01,5", "00:00:01,500"},    // tenths
+        {"00:00:01,05", "00:00:01,050"},
+        {"00:00:01.250", "00:00:01,250"},  // "." before the fraction
+        {" 00:00:01,000\t", "00:00:01,000"},
+        {"10:00:00,000", ""},              // ten hours and more
+        {"00:60:00,000", ""},
+        {"00:00:60,000", ""},
+        {"00:00:01,1234", ""},
+        {"00:00:01", ""},
+        {"01-02-03.456", ""},
+        {"00:00:01;000", ""},
+        {"ab:cd:ef,ghi", ""},
+        {"", ""},
     };
     for (const Case& c : cases) {
         srtTime t;
-        EXPECT_EQ(ParseSrtTime(c.text, t), c.valid) << c.text;
-        if (c.valid) {
+        EXPECT_EQ(ParseSrtTime(c.text, t), *c.read != 0) << c.text;
+        if (*c.read) {
             EXPECT_EQ(TimeText(t), c.read) << c.text;
         }
+    }
+
+    const std::pair<const char*, bool> lines[] = {
+        {"00:00:01,000 --> 00:00:02,000", true},
+        {"00:00:01,000   -->    00:00:02,000", true},
+        {"00:00:01,000-->00:00:02,000", true},
+        {"00:00:01,000 --> 00:00:02,000 X1:100 X2:600 Y1:20 Y2:50", true},
+        {"\t0:00:01.5 --> 0:00:02,25  ", true},
+        {"00:00:01,000 -> 00:00:02,000", false},
+        {"00:00:01,000 --> ", false},
+        {"00:00:01,000 --> 00:00:0", false},
+        {"One --> Two", false},
+    };
+    for (const auto& [line, valid] : lines) {
+        srtTime start, end;
+        EXPECT_EQ(ParseSrtTimeLine(line, start, end), valid) << line;
     }
 }
 
@@ -93,6 +115,7 @@ struct CleanedSrt {
     std::string error;
     std::string written;  // "" when no file was written
     int32_t count;
+    std::vector<std::string> warnings;
 };
 
 CleanedSrt Clean(const std::string& srt, bool speedUp = false, int32_t fps = 25) {
@@ -109,6 +132,7 @@ CleanedSrt Clean(const std::string& srt, bool speedUp = false, int32_t fps = 25)
     r.result = ProcessSubtitles(job);
     r.error = GetSubsError();
     r.count = job.count;
+    r.warnings = job.warnings;
     const std::string cleaned = out.file("movie.srt");
     r.written = std::filesystem::exists(cleaned) ? test::ReadFile(cleaned) : "";
     return r;
@@ -177,19 +201,12 @@ TEST(SrtReading, TableOfOddities) {
         {"no speed-up at 30 fps", "1\n00:01:40,000 --> 00:01:42,000\nOne\n", 1,
          "1\r\n00:01:40,000 --> 00:01:42,000\r\nOne\r\n", true, 30},
         {"empty file", "", 0, ""},
-        {"ten hours", "1\n10:00:00,000 --> 10:00:01,000\nOne\n", -1, ""},
-        {"a one-digit hour", "1\n0:00:01,000 --> 0:00:02,000\nOne\n", -1, ""},
-        {"no arrow", "1\n00:00:01,000 -> 00:00:02,000\nOne\n", -1, ""},
-        {"a time line cut short", "1\n00:00:01,000 --> 00:00:0\nOne\n", -1, ""},
-        {"a blank after the number", "1 \n00:00:01,000 --> 00:00:02,000\nOne\n", -1, ""},
-        {"a number as the last line", "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n", -1,
-         "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\n"},
-        {"the times as the last line", "1\n00:00:01,000 --> 00:00:02,000\n", -1, ""},
+        {"the times as the last line: an entry without text", "1\n00:00:01,000 --> 00:00:02,000\n", 1, ""},
+        {"no readable entry: ten hours", "1\n10:00:00,000 --> 10:00:01,000\nOne\n", -1, ""},
+        {"no readable entry: no arrow", "1\n00:00:01,000 -> 00:00:02,000\nOne\n", -1, ""},
+        {"no readable entry: a time line cut short", "1\n00:00:01,000 --> 00:00:0\nOne\n", -1, ""},
         {"only empty lines", "\n\n\n", -1, ""},
         {"only blank lines", "  \n \n", -1, ""},
-        {"a bad entry after good ones keeps the good ones",
-         "1\n00:00:01,000 --> 00:00:02,000\nOne\n\nx\n00:00:03,000 --> 00:00:04,000\nTwo\n", -1,
-         "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\n"},
     };
     for (const Case& c : cases) {
         const CleanedSrt r = Clean(c.srt, c.speedUp, c.fps);
@@ -202,6 +219,103 @@ TEST(SrtReading, TableOfOddities) {
             EXPECT_EQ(r.error, invalid) << c.what;
             EXPECT_EQ(r.count, 77) << c.what << ": a failed job leaves the count it was given";
         }
+    }
+}
+
+// The text as Windows' "Unicode" files hold it: a byte-order mark, then
+// two bytes a character.
+std::string Utf16(const std::u16string& text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t c : text) {
+        const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+// Files from the web and from other programs: each oddity is read, and an
+// entry that still cannot be read is left out with a warning that names it,
+// the entries around it kept.
+TEST(SrtReading, RealWorldFilesLoseNoReadableEntry) {
+    const std::string two =
+        "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nTwo\r\n";
+    struct Case {
+        const char* what;
+        std::string srt;
+        std::string written;
+        std::vector<std::string> warnings = {};
+    } cases[] = {
+        {"hundredths and tenths of a second",
+         "1\n00:00:01,0 --> 00:00:02,00\nOne\n\n2\n00:00:03,00 --> 00:00:04,0\nTwo\n", two},
+        {"centiseconds as other programs write them",
+         "1\n00:00:01,50 --> 00:00:02,75\nOne\n",
+         "1\r\n00:00:01,500 --> 00:00:02,750\r\nOne\r\n"},
+        {"one-digit hours", "1\n0:00:01,000 --> 0:00:02,000\nOne\n\n2\n0:00:03,000 --> 0:00:04,000\nTwo\n", two},
+        {"a point before the milliseconds",
+         "1\n00:00:01.000 --> 00:00:02.000\nOne\n\n2\n00:00:03,000 --> 00:00:04.000\nTwo\n", two},
+        {"more than one blank around the arrow, or none",
+         "1\n00:00:01,000   -->  00:00:02,000\nOne\n\n2\n00:00:03,000-->00:00:04,000\nTwo\n", two},
+        {"a blank after the number of a later entry",
+         "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2 \n00:00:03,000 --> 00:00:04,000\nTwo\n", two},
+        {"position tags after the times",
+         "1\n00:00:01,000 --> 00:00:02,000 X1:100 X2:600 Y1:400 Y2:450\nOne\n\n"
+         "2\n00:00:03,000 --> 00:00:04,000  X1:1 X2:2 Y1:3 Y2:4\nTwo\n",
+         two},
+        {"a time line without its number", "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n00:00:03,000 --> 00:00:04,000\nTwo\n",
+         two},
+        {"UTF-16 little-endian with its byte-order mark",
+         Utf16(u"1\n00:00:01,000 --> 00:00:02,000\nCaf\u00E9\n", false),
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\nCaf\xC3\xA9\r\n"},
+        {"UTF-16 big-endian with its byte-order mark, CR LF",
+         Utf16(u"1\r\n00:00:01,000 --> 00:00:02,000\r\n\u0414\u0430\r\n", true),
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\n\xD0\x94\xD0\xB0\r\n"},
+        {"an entry that cannot be read between two that can",
+         "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:02,500 -> 00:00:02,900\nLost\n\n"
+         "3\n00:00:03,000 --> 00:00:04,000\nTwo\n",
+         two, {"Subtitle entry 2 at line 5 cannot be read; it is left out."}},
+        {"an entry of ten hours, and a block that is no entry",
+         "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n10:00:00,000 --> 10:00:01,000\nLate\n\n"
+         "Some words\nmore words\n\n4\n00:00:03,000 --> 00:00:04,000\nTwo\n",
+         two,
+         {"Subtitle entry 2 at line 5 cannot be read; it is left out.",
+          "A subtitle entry at line 9 cannot be read; it is left out."}},
+        {"a number as the last line", "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n",
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\n", {"Subtitle entry 2 at line 5 cannot be read; it is left out."}},
+    };
+    for (const Case& c : cases) {
+        const CleanedSrt r = Clean(c.srt);
+        EXPECT_EQ(r.result, 2 - (c.written.find("Two") == std::string::npos)) << c.what;
+        EXPECT_EQ(r.error, "") << c.what;
+        EXPECT_EQ(r.written, c.written) << c.what;
+        EXPECT_EQ(r.warnings, c.warnings) << c.what;
+    }
+}
+
+TEST(SrtReading, EntriesOutOfOrderAreShownInTheOrderOfTheirTimes) {
+    struct Case {
+        const char* what;
+        std::string srt;
+        std::string written;
+    } cases[] = {
+        {"listed out of order",
+         "1\n00:00:05,000 --> 00:00:06,000\nThird\n\n2\n00:00:01,000 --> 00:00:02,000\nFirst\n\n"
+         "3\n00:00:03,000 --> 00:00:04,000\nSecond\n",
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\nFirst\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nSecond\r\n"
+         "\r\n3\r\n00:00:05,000 --> 00:00:06,000\r\nThird\r\n"},
+        {"equal starts keep their order, then the overlap rule moves the second",
+         "1\n00:00:03,000 --> 00:00:04,000\nB\n\n2\n00:00:01,000 --> 00:00:02,000\nA1\n\n"
+         "3\n00:00:01,000 --> 00:00:01,500\nA2\n",
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\nA1\r\n\r\n2\r\n00:00:02,100 --> 00:00:02,200\r\nA2\r\n"
+         "\r\n3\r\n00:00:03,000 --> 00:00:04,000\r\nB\r\n"},
+        {"a real overlap in order is still resolved",
+         "1\n00:00:01,000 --> 00:00:05,000\nOne\n\n2\n00:00:04,000 --> 00:00:06,000\nTwo\n",
+         "1\r\n00:00:01,000 --> 00:00:05,000\r\nOne\r\n\r\n2\r\n00:00:05,100 --> 00:00:06,000\r\nTwo\r\n"},
+    };
+    for (const Case& c : cases) {
+        const CleanedSrt r = Clean(c.srt);
+        EXPECT_EQ(r.result, 3 - (c.written.find("\r\n3\r\n") == std::string::npos)) << c.what;
+        EXPECT_EQ(r.written, c.written) << c.what;
     }
 }
 
