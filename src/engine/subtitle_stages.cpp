@@ -74,6 +74,13 @@ void SubsStage(encodeRec& run) {
     LogWarnings(job);
     LogLine("SRT format processed");
     movie.hasSubs = job.count > 0;
+    // The rendered pictures keep their text inside by themselves; spumux's
+    // text subtitles and the burnt-in ones are told a margin that does.
+    if (!Rendered()) {
+        const std::int32_t fitting = FittingTextBottomMargin(job.bottomMargin, job.height, job.font);
+        if (fitting != job.bottomMargin && movie.hasSubs) LogLine("WARNING: " + BottomMarginWarning(job.bottomMargin));
+        job.bottomMargin = fitting;
+    }
     if (run.subsResult >= 1 && Selectable()) {
         job.mode = 1;
         run.subsResult = ProcessSubtitles(job);

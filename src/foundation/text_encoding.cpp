@@ -52,12 +52,16 @@ bool SubtitleFileIsUtf8(const std::string& path) {
 }
 
 std::string CharsetName(int charset) {
+    // Every set the font dialog offers reads its text in its own code page;
+    // the symbol set (2) has none and keeps the default one.
     switch (charset) {
+        case 77: return "MACINTOSH";
         case 128: return "CP932";
         // Korean and simplified Chinese SRT files hold the Windows double-byte
         // code pages; spumux cannot even open the 7-bit "ISO2022-KR" and
         // "ISO2022-CN" forms, which could not read those bytes either.
         case 129: return "CP949";
+        case 130: return "CP1361";
         case 134: return "CP936";
         case 136: return "CP950";
         case 161: return "CP1253";
@@ -67,7 +71,9 @@ std::string CharsetName(int charset) {
         case 178: return "CP1256";
         case 186: return "CP1257";
         case 204: return "CP1251";
+        case 222: return "CP874";
         case 238: return "CP1250";
+        case 255: return "CP437";
         default: return "CP1252";
     }
 }
@@ -106,6 +112,20 @@ std::string CodePageToUtf8(const std::string& bytes, const std::string& codePage
     }
     ::iconv_close(cd);
     return out;
+}
+
+std::string Utf8ToCodePage(const std::string& utf8, const std::string& codePage) {
+    iconv_t cd = ::iconv_open(codePage.c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return "";
+    std::vector<char> buffer(utf8.size() * 4 + 16);
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* to = buffer.data();
+    size_t toLeft = buffer.size();
+    const size_t done = ::iconv(cd, &in, &inLeft, &to, &toLeft);
+    ::iconv_close(cd);
+    if (done == static_cast<size_t>(-1) || done > 0) return "";  // > 0: characters replaced
+    return std::string(buffer.data(), static_cast<size_t>(to - buffer.data()));
 }
 
 }  // namespace kivo

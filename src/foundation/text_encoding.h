@@ -16,13 +16,17 @@ bool IsValidUtf8(std::string_view bytes);
 // how the cleaned "name.srt" is to be read by spumux and the frame server.
 bool SubtitleFileIsUtf8(const std::string& path);
 
-// The spumux character-set name of a Windows character set number (0..255);
-// "CP1252" for the numbers it does not list.
+// The code page of a Windows character set number (0..255), under the name
+// both iconv and spumux know; "CP1252" for the numbers it does not list.
 std::string CharsetName(int charset);
 
 // The bytes of a code page (an iconv name, such as CharsetName gives) as
 // UTF-8. A byte the code page does not define becomes U+FFFD; a code page
 // iconv does not know is read as Latin-1.
 std::string CodePageToUtf8(const std::string& bytes, const std::string& codePage);
+
+// UTF-8 text in a code page (an iconv name); "" when the code page cannot
+// hold every character of it or iconv does not know it.
+std::string Utf8ToCodePage(const std::string& utf8, const std::string& codePage);
 
 }  // namespace kivo

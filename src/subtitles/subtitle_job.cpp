@@ -20,6 +20,7 @@
 #include "platform/paths.h"
 #include "platform/text_files.h"
 #include "subtitles/subtitle_encoding.h"
+#include "subtitles/subtitle_markup.h"
 
 namespace kivo {
 namespace {
@@ -96,9 +97,12 @@ bool ReadEntries(TSubDef& job, SrtFile& input, std::vector<srtRecord>& entries) 
     return false;
 }
 
-// An entry's times as they are written: sped up for PAL output, one frame
-// long at least. False for an entry without text, which is not written.
-bool PrepareEntry(const TSubDef& job, srtRecord& entry) {
+// An entry as it is written: its text without the markup nothing draws and
+// with its entities as characters, its times sped up for PAL output and one
+// frame long at least. False for an entry without text, which is not
+// written.
+bool PrepareEntry(const TSubDef& job, srtRecord& entry, bool textIsUtf8) {
+    entry.text = CleanSubtitleText(entry.text, textIsUtf8, job.font.charset);
     if (entry.text.empty()) return false;
     if (job.speedUp && job.fps == 25) {
         SpeedUpTime(entry.startTime);
@@ -122,9 +126,10 @@ int32_t RenderEntries(TSubDef& job, bool readable, std::vector<srtRecord>& entri
     SpuXmlHead(output);
     if (!readable) return -1;
     TSubPicture picture;
+    bool marginTold = false;
     const std::string pictureFolder = folder + PathDelimText;
     for (srtRecord& entry : entries) {
-        if (!PrepareEntry(job, entry)) continue;
+        if (!PrepareEntry(job, entry, textIsUtf8)) continue;
         if (IsSubsCancelled()) {
             SetSubsError("Subtitles Rendering Cancelled!");
             return 0;
@@ -132,6 +137,10 @@ int32_t RenderEntries(TSubDef& job, bool readable, std::vector<srtRecord>& entri
         if (!WriteSpuEntry(output, entry, job, picture, pictureFolder, textIsUtf8)) {
             SetSubsError("Error rendering subtitles");
             return -1;
+        }
+        if (picture.marginClamped && !marginTold) {
+            job.warnings.push_back(BottomMarginWarning(job.bottomMargin));
+            marginTold = true;
         }
         if (job.count >= 1 && job.progressBar && entry.number % 10 == 0)
             job.progressBar->Report(entry.number * 100 / job.count);
@@ -265,9 +274,13 @@ int32_t RunSubtitleJob(TSubDef& job) {
         return -1;
     }
     for (srtRecord& entry : entries) {
-        if (!PrepareEntry(job, entry)) continue;
-        if (job.mode == 0) WriteSrtEntry(output, entry);
-        else WriteStlEntry(output, entry, job.fps);
+        if (!PrepareEntry(job, entry, input.IsUtf8())) continue;
+        if (job.mode == 0) {
+            WriteSrtEntry(output, entry);
+        } else {
+            entry.text = WithItalicTagsOnly(entry.text, input.IsUtf8(), job.font.charset);
+            WriteStlEntry(output, entry, job.fps);
+        }
     }
     output.Close();
     SetSubsError("");

@@ -9,6 +9,7 @@
 
 #include "foundation/colour_values.h"
 #include "foundation/vga_palette.h"
+#include "subtitles/subtitle_markup.h"
 #include "subtitles/subtitle_records.h"
 
 namespace kivo {
@@ -96,32 +97,71 @@ void SetFontQuality(TSubPicture& picture, uint8_t quality) {
     picture.font.setStyleStrategy(quality == 4 ? QFont::PreferAntialias : QFont::NoAntialias);
 }
 
-void DrawLines(TSubPicture& picture, int32_t top, int32_t spacing, const QString& text, bool antialias) {
+namespace {
+
+// The line broken at blanks into parts no wider than maxWidth, as far as
+// its words allow.
+std::vector<QString> BrokenAtBlanks(const QString& line, const QFontMetrics& metrics, int maxWidth) {
+    if (metrics.horizontalAdvance(line) <= maxWidth) return {line};
+    std::vector<QString> parts;
+    QString current;
+    for (const QString& word : line.split(u' ', Qt::SkipEmptyParts)) {
+        if (current.isEmpty()) {
+            current = word;
+        } else if (metrics.horizontalAdvance(current + u' ' + word) <= maxWidth) {
+            current += u' ' + word;
+        } else {
+            parts.push_back(current);
+            current = word;
+        }
+    }
+    parts.push_back(current);
+    return parts;
+}
+
+}  // namespace
+
+std::vector<DrawnLine> LayoutLines(const TSubPicture& picture, const QString& text, int maxWidth) {
+    std::vector<DrawnLine> lines;
+    for (const QString& part : text.split(SubtitleLineSeparator)) {
+        const StyledLine styled = StyleOfLine(part);
+        QFont font = picture.font;
+        if (styled.bold) font.setBold(true);
+        if (styled.italic) font.setItalic(true);
+        if (styled.underline) font.setUnderline(true);
+        for (QString& broken : BrokenAtBlanks(styled.text, QFontMetrics(font), maxWidth))
+            lines.push_back({std::move(broken), font});
+    }
+    return lines;
+}
+
+void DrawLines(TSubPicture& picture, int32_t top, int32_t spacing, const std::vector<DrawnLine>& lines,
+               bool antialias) {
     picture.dirtyKnown = false;
     QPainter painter(&picture.image);
     painter.setRenderHint(QPainter::TextAntialiasing, antialias);
     painter.setPen(ToQColor(picture.fontColor));
     const int lineHeight = QFontMetrics(picture.font).height();
     const int width = picture.image.width();
+    const QFont remembered = picture.font;
     int k = 1;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype bar = text.indexOf(SubtitleLineSeparator, start);
-        QString part = text.mid(start, bar < 0 ? -1 : bar - start);
-        const QFont remembered = picture.font;
-        if (StripItalicTags(part)) picture.font.setItalic(true);
+    for (const DrawnLine& line : lines) {
+        picture.font = line.font;
         SetFontQuality(picture, antialias ? 4 : 3);
         const QFontMetrics metrics(picture.font);
-        const int w = metrics.horizontalAdvance(part);
+        const int w = metrics.horizontalAdvance(line.text);
         const int x = w > width ? 0 : (width - w) / 2;
         painter.setFont(picture.font);
         // The surface draws from the top of the line, as the measured height counts.
-        painter.drawText(QPoint(x, top + (k - 1) * (lineHeight + spacing) + metrics.ascent()), part);
-        picture.font = remembered;
+        painter.drawText(QPoint(x, top + (k - 1) * (lineHeight + spacing) + metrics.ascent()), line.text);
         ++k;
-        if (bar < 0) break;
-        start = bar + 1;
     }
+    picture.font = remembered;
+}
+
+void DrawLines(TSubPicture& picture, int32_t top, int32_t spacing, const QString& text, bool antialias) {
+    const int width = picture.image.width();
+    DrawLines(picture, top, spacing, LayoutLines(picture, text, width - 2 * SubtitleSideMargin), antialias);
 }
 
 void GrowOutline(QImage& picture, OutlineRect rect, Colour fromColor, Colour backColor, Colour newColor) {
@@ -168,12 +208,16 @@ int RenderSubtitle(TSubPicture& picture, const QString& text, int32_t width, int
     picture.charExtra = charSpacing;
     picture.font.setLetterSpacing(QFont::AbsoluteSpacing, charSpacing);
 
-    const int32_t lines = CountLines(text);
+    const std::vector<DrawnLine> lines = LayoutLines(picture, text, width - 2 * SubtitleSideMargin);
     const int32_t spacing = font.size / 7;
     const int32_t lineHeight = QFontMetrics(picture.font).height();
-    const int32_t block = (lineHeight + spacing) * lines;
-    const int32_t top = block > height ? 0 : height - block - bottomMargin;
-    DrawLines(picture, top, spacing, text, antialias);
+    const auto block = static_cast<int32_t>((lineHeight + spacing) * static_cast<int64_t>(lines.size()));
+    // A margin the block does not fit above would put it out of the picture
+    // (every picture blank): the block then sits at the edge.
+    const int32_t margin = std::clamp(bottomMargin, 0, std::max(0, height - block));
+    picture.marginClamped = block <= height && margin != bottomMargin;
+    const int32_t top = block > height ? 0 : height - block - margin;
+    DrawLines(picture, top, spacing, lines, antialias);
     const uint32_t backPixel = SwapRedBlue(picture.brush);
     bool everywhere = SwapRedBlue(picture.fontColor) == backPixel;
     const InkBox ink = everywhere ? InkBox{0, height - 1, 0, width - 1} : FindInk(picture.image, backPixel);

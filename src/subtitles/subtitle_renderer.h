@@ -4,6 +4,7 @@
 // subtitle font, on a plain background colour, with an outline grown pixel
 // by pixel in exact colours; and the picture's reduction to 16 colours.
 #include <cstdint>
+#include <vector>
 
 #include <QFont>
 #include <QImage>
@@ -28,19 +29,40 @@ struct TSubPicture {
     // whole picture for anything drawn by other means).
     QRect dirty;
     bool dirtyKnown = false;
+    // The last RenderSubtitle drew its text higher than the bottom margin
+    // asked (or lower, for a margin below 0): at that margin the text would
+    // have left the picture.
+    bool marginClamped = false;
 };
 
 // The line separator of subtitle texts.
 inline constexpr char16_t SubtitleLineSeparator = u'|';
 
+// Pixels kept free at the left and the right of a line: a longer line is
+// broken at its blanks (the text subtitles keep the same margins).
+inline constexpr int SubtitleSideMargin = 25;
+
 // Gives the picture the size width x height and draws the text ("|" between
-// lines, italic tags included) in `font`, with `outlineWidth` outline rings
-// and `charSpacing` extra pixels after each character. Returns 0.
+// lines, style tags included) in `font`, with `outlineWidth` outline rings
+// and `charSpacing` extra pixels after each character. A line wider than the
+// space between the side margins is broken at blanks into lines that fit
+// (the block grows upwards); a word wider than the picture starts at x 0. A
+// bottom margin that would put the block out of the picture is taken as
+// the one that keeps it at the edge (`marginClamped`). Returns 0.
 int RenderSubtitle(TSubPicture& picture, const QString& text, int32_t width, int32_t height, int32_t bottomMargin,
                    const SubtitleFont& font, Colour outlineColor, Colour backColor, bool antialias,
                    int32_t outlineWidth, int32_t charSpacing);
-// Draws the lines from y = top, `spacing` extra pixels between them; a line
-// with an italic tag is drawn italic as a whole.
+// A line as drawn: its characters and the font they are drawn in.
+struct DrawnLine {
+    QString text;
+    QFont font;
+};
+// The lines of the text in the surface's font: a line with a bold, italic
+// or underline tag is drawn in that style as a whole, its tags left out;
+// a line wider than `maxWidth` is broken at its blanks.
+std::vector<DrawnLine> LayoutLines(const TSubPicture& picture, const QString& text, int maxWidth);
+// Draws the lines from y = top, `spacing` extra pixels between them.
+void DrawLines(TSubPicture& picture, int32_t top, int32_t spacing, const std::vector<DrawnLine>& lines, bool antialias);
 void DrawLines(TSubPicture& picture, int32_t top, int32_t spacing, const QString& text, bool antialias);
 
 struct OutlineRect {

@@ -1,6 +1,7 @@
 // KIVOsubs: the subtitle files.
 #include "subtitles/subtitle_writers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -204,6 +205,19 @@ void WriteSpumuxTextsubXml(const std::string& moviePath, const std::string& outp
     file.Line("</subpictures>");
     file.Close();
     xmlPath = path;
+}
+
+int32_t FittingTextBottomMargin(int32_t margin, int32_t height, const SubtitleFont& font) {
+    constexpr int32_t topMargin = 50;
+    // spumux's line of a font of n points is about 5/4 n pixels high (34
+    // for 28 points), libass's about as high; half a line more leaves room
+    // for the line spumux breaks a long one into.
+    const int32_t lineHeight = (std::max(font.size, 1) * 3 + 1) / 2;
+    return std::clamp(margin, 0, std::max(0, height - topMargin - 2 * lineHeight));
+}
+
+std::string BottomMarginWarning(int32_t margin) {
+    return "Bottom margin " + std::to_string(margin) + " puts subtitles off the picture: they are kept inside it.";
 }
 
 bool WriteSrtStyle(const std::string& path, int32_t width, int32_t height, int32_t marginV,

@@ -64,6 +64,15 @@ std::string SpuXmlEntryLine(const srtRecord& entry, const std::string& picturePa
 // cleaned SRT is valid UTF-8, else CharsetName of the font's.
 void WriteSpumuxTextsubXml(const std::string& moviePath, const std::string& outputFolder, const TSubDef& job,
                            std::string& xmlPath);
+// The bottom margin at which the text subtitles (spumux draws them under
+// their top margin of 50) and the burnt-in ones keep two lines of the font
+// inside a picture of `height` lines: `margin` when they do, else the
+// largest margin that does (0 at least). Both leave out a text that would
+// run past the picture, so a larger margin blanks every subtitle.
+int32_t FittingTextBottomMargin(int32_t margin, int32_t height, const SubtitleFont& font);
+// The log's words for a margin that was not kept.
+std::string BottomMarginWarning(int32_t margin);
+
 // Writes `path` with its extension replaced by ".srt.style", the style of
 // burnt-in subtitles; false when it cannot be created.
 bool WriteSrtStyle(const std::string& path, int32_t width, int32_t height, int32_t marginV,

@@ -194,3 +194,31 @@ TEST_F(SubtitleStages, ABottomMarginThatIsNoNumberEndsTheRun) {
     EXPECT_TRUE(Logged("'3x' is not a valid integer value"));
     EXPECT_EQ(Encoding().stage, esFinish);
 }
+
+TEST_F(SubtitleStages, ABottomMarginOffThePictureIsKeptInsideWithOneWarning) {
+    test::WriteFile(films + "a.srt", Srt(3));
+    Options().subtitleMargin = "999";
+    const std::string warning = "WARNING: Bottom margin 999 puts subtitles off the picture: they are kept inside it.";
+    for (const bool hq : {false, true}) {
+        Options().hqSubtitles = hq;
+        EndRun();
+        BeginSubs();
+        TickUntil(esDispatch);
+        EXPECT_EQ(std::count(window.logTexts.begin(), window.logTexts.end(), warning), 1) << hq;
+        EXPECT_EQ(Encoding().errorCount, 0);
+        const std::string xml = test::ReadFile(out + "a.XML");
+        if (!hq) {
+            const std::int32_t fitting = FittingTextBottomMargin(999, 576, Options().subtitleFont);
+            EXPECT_GT(fitting, 35);
+            EXPECT_NE(xml.find("bottom-margin=\"" + std::to_string(fitting) + "\""), std::string::npos) << xml;
+        }
+    }
+    // A margin that fits is told as it is, without a word.
+    Options().hqSubtitles = false;
+    Options().subtitleMargin = "35";
+    EndRun();
+    BeginSubs();
+    TickUntil(esDispatch);
+    EXPECT_EQ(std::count(window.logTexts.begin(), window.logTexts.end(), warning), 0);
+    EXPECT_NE(test::ReadFile(out + "a.XML").find("bottom-margin=\"35\""), std::string::npos);
+}

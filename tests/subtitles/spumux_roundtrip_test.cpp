@@ -111,6 +111,92 @@ TEST(SpumuxRoundTrip, RenderedSubtitlesAreMultiplexedWhereAndWhenTheyShow) {
     EXPECT_LT(shown[0].y, shown[1].y);
 }
 
+// The text as Windows' "Unicode" files hold it, little-endian.
+std::string Utf16Le(const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+// Subtitle files as they come from the web and from other programs, through
+// the job as the stage machine runs it for HQ subtitles, spumux and
+// spuunmux: every subtitle that should show does, when it should, inside
+// the picture and, for long lines, inside its side margins.
+TEST(SpumuxRoundTrip, RealWorldSubtitleFilesShowEverySubtitleInsideThePicture) {
+    const std::string clip = PalClip();
+    struct Case {
+        const char* what;
+        std::string srt;
+        std::vector<double> starts;
+        int charset = 0;
+        int margin = 35;
+    } cases[] = {
+        {"times as other programs write them",
+         "1\r\n0:00:00,5 --> 0:00:00,90\r\nOne\r\n\r\n2 \r\n00:00:01.000   -->  00:00:01.400 X1:10 X2:90\r\nTwo\r\n"
+         "\r\n3\r\n00:00:01,50-->00:00:01,90\r\nThree\r\n",
+         {0.5, 1.0, 1.5}},
+        {"an entry that cannot be read between two that can",
+         "1\r\n00:00:00,500 --> 00:00:01,000\r\nOne\r\n\r\n2\r\n00:00:01,200 -> 00:00:01,400\r\nLost\r\n\r\n"
+         "3\r\n00:00:02,000 --> 00:00:02,500\r\nThree\r\n",
+         {0.5, 2.0}},
+        {"listed out of order",
+         "1\r\n00:00:02,000 --> 00:00:02,500\r\nLast\r\n\r\n2\r\n00:00:00,500 --> 00:00:01,000\r\nFirst\r\n\r\n"
+         "3\r\n00:00:01,200 --> 00:00:01,700\r\nSecond\r\n",
+         {0.5, 1.2, 2.0}},
+        {"tags, codes and entities",
+         "1\r\n00:00:00,500 --> 00:00:01,000\r\n{\\an8}<font color=\"#ffff00\"><b>Tom &amp; Jerry</b></font>\r\n\r\n"
+         "2\r\n00:00:01,200 --> 00:00:01,700\r\n<i>&quot;Hi&quot;</i>&nbsp;<u>there</u>\r\n",
+         {0.5, 1.2}},
+        {"a line far wider than the picture",
+         "1\r\n00:00:00,500 --> 00:00:01,500\r\nThis subtitle line is much too long to fit on one line of a DVD "
+         "picture, so it has to be broken\r\n",
+         {0.5}},
+        {"Thai in its code page", "1\r\n00:00:00,500 --> 00:00:01,000\r\n\xCA\xC7\xD1\xCA\xB4\xD5\r\n", {0.5}, 222},
+        {"Korean Johab", "1\r\n00:00:00,500 --> 00:00:01,000\r\n\xD0" "e\x8A\x82\r\n", {0.5}, 130},
+        {"OEM", "1\r\n00:00:00,500 --> 00:00:01,000\r\nCaf\x82\r\n", {0.5}, 255},
+        {"UTF-16", Utf16Le(u"1\r\n00:00:00,500 --> 00:00:01,000\r\nCaf\u00E9 \u0414\u0430\r\n"), {0.5}},
+        {"a bottom margin far below the picture's top", "1\r\n00:00:00,500 --> 00:00:01,000\r\nOne|Two\r\n", {0.5}, 0,
+         999},
+    };
+    for (const Case& c : cases) {
+        test::TempDir in, out;
+        test::WriteFile(in.file("Movie.srt"), c.srt);
+        TSubDef job = test::HqJob(in.file("Movie.avi"), out.path().string() + "/");
+        job.font.charset = c.charset;
+        job.bottomMargin = c.margin;
+        job.mode = 0;
+        ASSERT_GE(ProcessSubtitles(job), 1) << c.what << ": " << GetSubsError();
+        job.mode = 2;
+        ASSERT_GE(SubsThread::Start(job)->Wait(), 1) << c.what;
+        ASSERT_EQ(GetSubsError(), "") << c.what;
+
+        std::string said;
+        ASSERT_EQ(Shell("cd '" + out.path().string() + "' && VIDEO_FORMAT=PAL spumux -m dvd -s 0 Movie.XML < '" + clip +
+                            "' > muxed.mpg",
+                        &said),
+                  0)
+            << c.what << ": " << said;
+        fs::create_directory(out.file("back"));
+        ASSERT_EQ(Shell("spuunmux -o '" + out.file("back/sub") + "' '" + out.file("muxed.mpg") + "'", &said), 0)
+            << said;
+        const std::vector<ShownSubpicture> shown = ReadBack(test::ReadFile(out.file("back/sub.xml")));
+        ASSERT_EQ(shown.size(), c.starts.size()) << c.what;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_NEAR(shown[i].start, c.starts[i], 0.05) << c.what << " " << i;
+            const QImage part(
+                QString::fromStdString(out.file("back/" + fs::path(shown[i].image).filename().string())));
+            ASSERT_FALSE(part.isNull()) << c.what << ": subtitle " << i << " shows nothing";
+            EXPECT_GE(shown[i].x, SubtitleSideMargin - job.outlineWidth) << c.what;
+            EXPECT_LE(shown[i].x + part.width(), 720 - SubtitleSideMargin + job.outlineWidth) << c.what;
+            EXPECT_GE(shown[i].y, 0) << c.what;
+            EXPECT_LE(shown[i].y + part.height(), 576) << c.what;
+        }
+    }
+}
+
 TEST(SpumuxRoundTrip, TextSubtitlesInEveryCharacterSetTheControlFileNames) {
     // A cleaned SRT in the code page of the font's character set: spumux is
     // told that code page and renders the text itself.
@@ -118,7 +204,8 @@ TEST(SpumuxRoundTrip, TextSubtitlesInEveryCharacterSetTheControlFileNames) {
     const std::pair<int, const char*> samples[] = {
         {0, "Caf\xE9"},    {128, "\x83\x7C"}, {129, "\xC7\xD1"}, {134, "\xD6\xD0"}, {136, "\xA4\xA4"},
         {161, "\xE1"},     {162, "\xFE"},      {163, "\xE0"},      {177, "\xE0"},      {178, "\xC7"},
-        {186, "\xE0"},     {204, "\xCF"},      {238, "\xE8"},
+        {186, "\xE0"},     {204, "\xCF"},      {238, "\xE8"},      {77, "Caf\x8E"},   {130, "\xD0" "e"},
+        {222, "\xCA\xC7"}, {255, "Caf\x82"},
     };
     for (const auto& [charset, text] : samples) {
         test::TempDir out;
@@ -141,6 +228,40 @@ TEST(SpumuxRoundTrip, TextSubtitlesInEveryCharacterSetTheControlFileNames) {
         EXPECT_NE(said.find("1 subtitles added"), std::string::npos) << charset << ": " << said;
         // The face fontconfig answers for the font's name, not its default.
         EXPECT_NE(said.find("LiberationSans-Regular.ttf"), std::string::npos) << said;
+    }
+}
+
+TEST(SpumuxRoundTrip, TextSubtitlesAtTheLargestFittingMarginShowEveryLine) {
+    // spumux leaves out a text it would draw above its top margin: at the
+    // margin a too large one is taken back to, two lines (one of them
+    // broken by spumux) still show whole.
+    const std::string clip = PalClip();
+    for (const int size : {20, 32, 48}) {
+        test::TempDir out;
+        TSubDef job;
+        job.font.size = size;
+        job.width = 720;
+        job.height = 576;
+        job.bottomMargin = FittingTextBottomMargin(999, 576, job.font);
+        test::WriteFile(out.file("Movie.srt"),
+                        "1\r\n00:00:00,500 --> 00:00:01,500\r\nOne\r\nTwo\r\n\r\n2\r\n00:00:02,000 --> 00:00:03,000\r\n"
+                        "This line of text is far too long to stand on one line of the picture\r\n");
+        std::string xmlPath, said;
+        WriteSpumuxTextsubXml("/movies/Movie.avi", out.path().string() + "/", job, xmlPath);
+        ASSERT_EQ(Shell("cd '" + out.path().string() + "' && VIDEO_FORMAT=PAL spumux -m dvd -s 0 Movie.XML < '" +
+                            clip + "' > muxed.mpg && mkdir back && spuunmux -o back/sub muxed.mpg",
+                        &said),
+                  0)
+            << said;
+        const std::vector<ShownSubpicture> shown = ReadBack(test::ReadFile(out.file("back/sub.xml")));
+        ASSERT_EQ(shown.size(), 2u) << size;
+        for (const ShownSubpicture& s : shown) {
+            const QImage part(QString::fromStdString(out.file("back/" + fs::path(s.image).filename().string())));
+            ASSERT_FALSE(part.isNull()) << size << ": a subtitle left out";
+            // Two lines of the font.
+            EXPECT_GT(part.height(), 2 * size) << size;
+            EXPECT_GE(s.y, 0);
+        }
     }
 }
 

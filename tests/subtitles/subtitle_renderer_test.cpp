@@ -140,7 +140,7 @@ TEST(RenderSubtitle, LinesSitAboveTheMarginAndStackUpwards) {
     }
 }
 
-TEST(RenderSubtitle, ATallBlockStartsAtTheTopAWideLineAtTheLeft) {
+TEST(RenderSubtitle, ATallBlockStartsAtTheTopAWordWiderThanThePictureAtTheLeft) {
     TSubPicture tall, drawn;
     RenderSubtitle(tall, "One|Two|Three", 200, 60, 35, Arial20, Black, Red, false, 0, 0);
     RenderSubtitle(drawn, "", 200, 60, 35, Arial20, Black, Red, false, 0, 0);
@@ -148,10 +148,74 @@ TEST(RenderSubtitle, ATallBlockStartsAtTheTopAWideLineAtTheLeft) {
     EXPECT_EQ(tall.image, drawn.image);
 
     TSubPicture wide, narrow;
-    RenderSubtitle(wide, "A line far too wide for the picture", 120, 60, 5, Arial20, Black, Red, false, 0, 0);
+    RenderSubtitle(wide, "Unbreakablywidewordofaline", 120, 60, 5, Arial20, Black, Red, false, 0, 0);
     RenderSubtitle(narrow, "i", 120, 60, 5, Arial20, Black, Red, false, 0, 0);
     EXPECT_LE(InkOf(wide.image, Red).left, 3);
     EXPECT_GT(InkOf(narrow.image, Red).left, 50);
+}
+
+TEST(RenderSubtitle, ALineTooWideIsBrokenAtBlanksAndGrowsUpwards) {
+    const QString words = "These words make a line far wider than any picture of the movie";
+    struct Case {
+        int width, outline;
+    } cases[] = {{720, 3}, {352, 3}, {720, 0}};
+    for (const Case& c : cases) {
+        TSubPicture wide, one;
+        RenderSubtitle(wide, words, c.width, 576, 35, Arial20, Black, Red, false, c.outline, 2);
+        RenderSubtitle(one, "Hg", c.width, 576, 35, Arial20, Black, Red, false, c.outline, 2);
+        const Ink ink = InkOf(wide.image, Red), single = InkOf(one.image, Red);
+        // Every word inside the side margins, the outline included.
+        EXPECT_GE(ink.left, SubtitleSideMargin - c.outline) << c.width;
+        EXPECT_LE(ink.right, c.width - 1 - SubtitleSideMargin + c.outline) << c.width;
+        // The last line on the margin, the first ones above it.
+        const int step = QFontMetrics(one.font).height() + 20 / 7;
+        EXPECT_LE(ink.bottom, single.bottom) << c.width;
+        EXPECT_GT(ink.bottom, single.bottom - step / 2) << c.width;
+        EXPECT_LE(ink.top, single.top - step) << c.width;
+    }
+    // A line that fits stays one line.
+    TSubPicture fits;
+    RenderSubtitle(fits, "A short line", 720, 576, 35, Arial20, Black, Red, false, 3, 2);
+    const int step = QFontMetrics(fits.font).height() + 20 / 7;
+    EXPECT_GT(InkOf(fits.image, Red).top, 576 - 35 - step - 3);
+}
+
+TEST(RenderSubtitle, ABottomMarginTooLargeKeepsTheTextAtTheTopEdge) {
+    struct Case {
+        int margin;
+        bool clamped;
+    } cases[] = {{35, false}, {500, false}, {999, true}, {-40, true}};
+    for (const Case& c : cases) {
+        TSubPicture picture;
+        RenderSubtitle(picture, "One|Two", 720, 576, c.margin, Arial20, Black, Red, false, 3, 2);
+        EXPECT_EQ(picture.marginClamped, c.clamped) << c.margin;
+        const Ink ink = InkOf(picture.image, Red);
+        ASSERT_GE(ink.top, 0) << c.margin << ": nothing drawn";
+        EXPECT_LT(ink.bottom, 576) << c.margin;
+        if (c.margin == 999) {
+            EXPECT_LT(ink.top, 10);
+        } else if (c.margin < 0) {
+            EXPECT_GT(ink.bottom, 576 - 10);
+        }
+    }
+}
+
+TEST(RenderSubtitle, BoldAndUnderlineTagsStyleTheirLine) {
+    SubtitleFont bold = Arial20, underlined = Arial20;
+    bold.bold = true;
+    underlined.underline = true;
+    struct Case {
+        const char* tagged;
+        SubtitleFont font;
+    } cases[] = {{"<b>Hello</b>", bold}, {"<u>Hello</u>", underlined}};
+    for (const Case& c : cases) {
+        TSubPicture tagged, styled, plain;
+        RenderSubtitle(tagged, c.tagged, 720, 100, 10, Arial20, Black, Red, false, 1, 2);
+        RenderSubtitle(styled, "Hello", 720, 100, 10, c.font, Black, Red, false, 1, 2);
+        RenderSubtitle(plain, "Hello", 720, 100, 10, Arial20, Black, Red, false, 1, 2);
+        EXPECT_EQ(tagged.image, styled.image) << c.tagged;
+        EXPECT_NE(tagged.image, plain.image) << c.tagged;
+    }
 }
 
 TEST(RenderSubtitle, AnItalicTagMakesItsWholeLineItalic) {

@@ -2,6 +2,7 @@
 // control files and the style file of burnt-in subtitles.
 #include <gtest/gtest.h>
 
+#include "subtitles/font_description.h"
 #include "subtitles/subtitle_encoding.h"
 #include "subtitles/subtitle_writers.h"
 #include "support/fixtures.h"
@@ -195,14 +196,21 @@ TEST_F(Writers, SrtStyleFile) {
     EXPECT_FALSE(WriteSrtStyle(dir.file("missing/Movie.mpv"), 720, 576, 50, SubtitleFont{}));
 }
 
-TEST(CharsetNames, SpumuxNamesWithCp1252ForTheRest) {
+TEST(CharsetNames, EverySetOfTheFontDialogHasItsOwnCodePage) {
     const std::pair<int, const char*> names[] = {
-        {0, "CP1252"},   {1, "CP1252"},       {2, "CP1252"},   {128, "CP932"},  {129, "CP949"},
-        {134, "CP936"}, {136, "CP950"}, {161, "CP1253"},  {162, "CP1254"}, {163, "CP1258"},
-        {177, "CP1255"}, {178, "CP1256"},     {186, "CP1257"}, {204, "CP1251"}, {238, "CP1250"},
-        {222, "CP1252"}, {255, "CP1252"},
+        {0, "CP1252"},   {1, "CP1252"},    {2, "CP1252"},   {77, "MACINTOSH"}, {128, "CP932"},  {129, "CP949"},
+        {130, "CP1361"}, {134, "CP936"},   {136, "CP950"},  {161, "CP1253"},   {162, "CP1254"}, {163, "CP1258"},
+        {177, "CP1255"}, {178, "CP1256"},  {186, "CP1257"}, {204, "CP1251"},   {222, "CP874"},  {238, "CP1250"},
+        {255, "CP437"},  {3, "CP1252"},
     };
     for (const auto& [charset, name] : names) EXPECT_EQ(CharsetName(charset), name) << charset;
+    // Only the symbol set, which has no code page of its own, is read as
+    // the default one.
+    for (const CharsetChoice& choice : CharsetChoices()) {
+        if (choice.charset != 0 && choice.charset != 2) {
+            EXPECT_NE(CharsetName(choice.charset), "CP1252") << choice.name;
+        }
+    }
 }
 
 TEST(SubtitleText, Utf8OrTheCodePageOfTheFont) {
@@ -219,6 +227,10 @@ TEST(SubtitleText, Utf8OrTheCodePageOfTheFont) {
     EXPECT_EQ(DecodeSubtitleText("\x83\x7C|x", false, 128), QString::fromUtf8("ポ|x"));
     EXPECT_EQ(DecodeSubtitleText("\xC7\xD1", false, 129), QString::fromUtf8("한"));
     EXPECT_EQ(DecodeSubtitleText("\xD6\xD0", false, 134), QString::fromUtf8("中"));
+    EXPECT_EQ(DecodeSubtitleText("\xCA\xC7\xD1\xCA\xB4\xD5", false, 222), QString::fromUtf8("สวัสดี"));
+    EXPECT_EQ(DecodeSubtitleText("\xD0" "e\x8A\x82", false, 130), QString::fromUtf8("한국"));
+    EXPECT_EQ(DecodeSubtitleText("Caf\x82", false, 255), QString::fromUtf8("Café"));
+    EXPECT_EQ(DecodeSubtitleText("Caf\x8E", false, 77), QString::fromUtf8("Café"));
     // A byte the code page leaves undefined.
     EXPECT_EQ(DecodeSubtitleText("a\x81" "b", false, 0), QString::fromUtf8("a\xEF\xBF\xBD" "b"));
 }
