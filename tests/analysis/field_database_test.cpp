@@ -142,6 +142,18 @@ TEST(FieldDatabase, ReadsStoredLettersExactly) {
     }
 }
 
+TEST(FieldDatabase, AnEntryStoredInADatabaseWithTwoByteOrderMarksIsFoundAgain) {
+    TempDir dir;
+    ProgramFolderScope program(dir.path().string());
+    WriteFile(dir.file("kivo.db"), "\xEF\xBB\xBF\xEF\xBB\xBF[kivo_db]\r\n1=NP-\r\n");
+    bool t = false, i = false, f = true;
+    EXPECT_TRUE(LookupFieldDatabase(1, t, i, f));
+    ASSERT_TRUE(StoreFieldDatabase(2, true, true, false));
+    EXPECT_TRUE(LookupFieldDatabase(2, t, i, f));
+    EXPECT_TRUE(t && i && !f);
+    EXPECT_EQ(ReadFile(dir.file("kivo.db")), "[kivo_db]\r\n1=NP-\r\n2=TIB\r\n");
+}
+
 // --- the thread, with a stand-in frame server -------------------------------------
 
 class Messages : public AnalyzerNotify {

@@ -139,14 +139,38 @@ TEST(IniFile, LineEndsInsideAValueCannotAddLines) {
     EXPECT_EQ(ini.ReadSection("S"), std::vector<std::string>{"k"});
 }
 
-TEST(IniFile, ByteOrderMarkIsIgnoredOnReadAndNotWritten) {
+TEST(IniFile, ByteOrderMarksAreIgnoredOnReadAndNotWritten) {
+    // Editors that add a mark to a file that has one already leave several.
+    const std::string bom = "\xEF\xBB\xBF";
+    for (int marks = 1; marks <= 3; ++marks) {
+        SCOPED_TRACE(marks);
+        TempDir dir;
+        const std::string file = dir.file("bom.ini");
+        std::string leading;
+        for (int i = 0; i < marks; ++i) leading += bom;
+        WriteFile(file, leading + "[S]\r\nk=v\r\n");
+        IniFile ini(file);
+        EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
+        // A new key lands in the first section, where the next read finds it.
+        ini.WriteString("S", "new", "1");
+        EXPECT_EQ(ini.ReadString("S", "new", ""), "1");
+        ini.WriteString("S", "k", "w");
+        EXPECT_EQ(ReadFile(file), "[S]\r\nk=w\r\nnew=1\r\n");
+    }
+}
+
+TEST(IniFile, ReadsCrOnlyLineEndsAndWritesCrLf) {
     TempDir dir;
-    const std::string file = dir.file("bom.ini");
-    WriteFile(file, "\xEF\xBB\xBF[S]\r\nk=v\r\n");
+    const std::string file = dir.file("mac.ini");
+    WriteFile(file, "; old editor\r[General]\rLeft=40\r\r[Video]\rNR=0\r");
     IniFile ini(file);
-    EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
-    ini.WriteString("S", "k", "w");
-    EXPECT_EQ(ReadFile(file), "[S]\r\nk=w\r\n");
+    EXPECT_EQ(ini.ReadInteger("General", "Left", 10), 40);
+    EXPECT_EQ(ini.ReadInteger("Video", "NR", 1), 0);
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"General", "Video"}));
+    // The save updates the key in its section instead of appending after one long line.
+    ini.WriteInteger("General", "Left", 50);
+    ini.WriteInteger("Video", "size", 2);
+    EXPECT_EQ(ReadFile(file), "; old editor\r\n[General]\r\nLeft=50\r\n\r\n[Video]\r\nNR=0\r\nsize=2\r\n");
 }
 
 TEST(IniFile, FailedWriteRaisesUnableToWrite) {
