@@ -35,8 +35,9 @@ bool ReadLines(const std::string& fileName, Lines& lines) {
     std::string text;
     if (!ReadTextFile(fileName, text)) return false;
     // Written without a byte-order mark, but one left by an editor must not
-    // hide the first section.
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    // hide the first section; an editor that adds one to a file that has one
+    // already leaves several.
+    while (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     for (auto& line : SplitLines(text)) lines.push_back(std::move(line));
     return true;
 }

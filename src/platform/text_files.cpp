@@ -27,9 +27,13 @@ TextFileRead ReadTextFileOrFailure(const std::string& path, std::string& text) {
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
+    // A text without a single LF ends its lines in CR alone (old Mac
+    // editors). Where LFs are present, a CR before one belongs to it, and
+    // CR CR LF (a file converted twice) stays one line end with a CR left.
+    const char end = text.find('\n') == std::string::npos ? '\r' : '\n';
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const std::size_t nl = text.find('\n', pos);
+        const std::size_t nl = text.find(end, pos);
         std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(std::move(line));

@@ -1,7 +1,6 @@
 // KIVOsubs: reading SRT files.
 #include "subtitles/srt_reader.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -82,10 +81,7 @@ SrtFile::SrtFile(const std::string& bytes) {
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     utf8_ = IsValidUtf8(text);
-    std::string lines(text);
-    // A file of CR line ends alone (old Mac editors) holds no LF at all.
-    if (lines.find('\n') == std::string::npos) std::replace(lines.begin(), lines.end(), '\r', '\n');
-    lines_ = SplitLines(lines);
+    lines_ = SplitLines(std::string(text));
     // A file converted to CR LF twice ends its lines in CR CR LF.
     for (std::string& line : lines_)
         while (!line.empty() && line.back() == '\r') line.pop_back();
