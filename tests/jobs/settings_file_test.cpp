@@ -475,6 +475,126 @@ TEST_F(SettingsFile, TheLoadAppliesTheRulesBetweenTheOptionsToWhatItRead) {
     }
 }
 
+// A shared batch list must never choose where the encoder reads or writes:
+// its options for QUENC may hold only options that take no file.
+TEST_F(SettingsFile, QuencOptionsThatNameAFileOrAreNoEncoderOptionsAreRefused) {
+    struct Case {
+        const char* hack;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"-dc 8 -o /home/user/.profile", false},
+        {"-dc 8 -vbr -o \"/home/user/my file\"", false},
+        {"-i /tmp/other.avs", false},
+        {"-ECL /tmp/x.ecl", false},
+        {"-dc -o", false},             // a number option takes the next word as its value
+        {"-gopsize", false},           // ... and needs one
+        {"-gopsize 12 /tmp/file", false},
+        {"-aspectratio /tmp/file", false},
+        {"-vbr -pulldown", false},     // no option of the encoder
+        {"-vbr \"-scene\"", false},    // a quote would regroup the words after it
+        {"-dc 9 -vbr -hq -trell -gopsize 15 -maxbframes 2 -minbitrate 300 -aspectratio 16:9 -mpeg2", true},
+        {"  -VBR\t-Scene -1 ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hack);
+        window.boxes.clear();
+        const std::string file = dir.file("shared.LST");
+        WriteFile(file, std::string("[Video]\r\nquenc_hack=") + c.hack + "\r\n");
+        Hidden().quenc_hack = "-dc 10";
+        LoadSettings(file, false);
+        if (c.kept) {
+            EXPECT_EQ(Hidden().quenc_hack, IniFile(file).ReadString("Video", "quenc_hack", ""));
+            EXPECT_TRUE(window.boxes.empty());
+            continue;
+        }
+        EXPECT_EQ(Hidden().quenc_hack, DefaultQuencHack);
+        ASSERT_EQ(window.boxes.size(), 1u);
+        EXPECT_EQ(window.boxes[0].type, MsgType::Warning);
+        EXPECT_NE(window.boxes[0].text.find(file), std::string::npos) << window.boxes[0].text;
+        EXPECT_NE(window.boxes[0].text.find("quenc_hack"), std::string::npos) << window.boxes[0].text;
+    }
+
+    // kivo.ini likewise, and the status block shows what is used.
+    window.boxes.clear();
+    WriteFile(dir.file("kivo.ini"), "[Video]\r\nquenc_hack=-vbr -o /tmp/victim\r\n");
+    LoadSettings(dir.file("kivo.ini"), true);
+    EXPECT_EQ(window.boxes.size(), 1u);
+    EXPECT_NE(std::find(window.logTexts.begin(), window.logTexts.end(), std::string("QUENC base: ") + DefaultQuencHack),
+              window.logTexts.end());
+}
+
+TEST_F(SettingsFile, ANumberKeyThatHoldsNoNumberTakesItsDefaultAndIsLogged) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* stored;
+        std::function<std::string()> read;
+        std::string expected;
+        bool logged;
+    };
+    const std::vector<Case> cases = {
+        {"Audio", "gain", "abc", [] { return Options().audioGain; }, "90", true},
+        {"Audio", "gain", "-5", [] { return Options().audioGain; }, "90", true},
+        {"Audio", "gain", "150", [] { return Options().audioGain; }, "100", false},
+        {"Author", "Chapters", "abc", [] { return Options().chapters; }, "5", true},
+        {"Author", "Chapters", "123", [] { return Options().chapters; }, "5", true},  // the field holds two digits
+        {"Author", "Chapters", "0", [] { return Options().chapters; }, "0", false},
+        {"Subtitle", "Margin", "3x", [] { return Options().subtitleMargin; }, "35", true},
+        {"General", "Media_Size", "lots", [] { return Options().targetSize; }, "4300", true},
+        {"General", "Media_Size", "123456", [] { return Options().targetSize; }, "4300", true},
+        {"Video", "size", "abc", [] { return std::to_string(Options().resolution); }, "1", true},
+        {"Video", "NR", "yes", [] { return std::to_string(VideoSettings().noiseReduction); }, "1", true},
+        {"Subtitle", "HQ_Outlines", "many", [] { return std::to_string(Hidden().HQ_Outlines); }, "3", true},
+        {"Subtitle", "color", "white", [] { return std::to_string(Options().subtitleFont.color); }, "16777215", true},
+        {"Subtitle", "color", "$FF", [] { return std::to_string(Options().subtitleFont.color); }, "255", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key + "=" + c.stored);
+        ResetProgramState();
+        window.logTexts.clear();
+        const std::string file = dir.file("case.LST");
+        WriteFile(file, std::string("[") + c.section + "]\r\n" + c.key + "=" + c.stored + "\r\n");
+        LoadSettings(file, false);
+        EXPECT_EQ(c.read(), c.expected);
+        const bool logged = std::any_of(window.logTexts.begin(), window.logTexts.end(), [&](const std::string& l) {
+            return l.find(file) != std::string::npos && l.find(std::string(c.key) + "=" + c.stored) != std::string::npos;
+        });
+        EXPECT_EQ(logged, c.logged);
+    }
+
+    // The numbers of a movie's section too: the menu item keeps its place.
+    const std::string movie = Movie(dir, "one.avi");
+    WriteFile(dir.file("list.LST"), "[Movie1]\r\npath=" + movie + "\r\ninterlaced=on\r\nTitlePosL=left\r\n");
+    ResetProgramState();
+    MenuLayout().items[1].left = 60;
+    window.logTexts.clear();
+    LoadSettings(dir.file("list.LST"), false);
+    ASSERT_EQ(Movies().count, 1);
+    EXPECT_FALSE(Movies().slots[static_cast<std::size_t>(SlotAtPosition(1))].info.interlaced);
+    EXPECT_EQ(MenuLayout().items[1].left, 60);
+    EXPECT_EQ(std::count_if(window.logTexts.begin(), window.logTexts.end(),
+                            [](const std::string& l) { return l.find("is not a number") != std::string::npos; }),
+              2);
+}
+
+TEST_F(SettingsFile, AKivoIniWithCrLineEndsIsReadKeyByKeyAndSavedWithoutAnAppendedCopy) {
+    const std::string file = dir.file("kivo.ini");
+    WriteFile(file, "[General]\rDelTmp=0\rMedia_Size=8000\r[Video]\rNR=0\rquenc_hack=-dc 9\r");
+    LoadSettings(file, true);
+    EXPECT_FALSE(Options().deleteTempFiles);
+    EXPECT_EQ(Options().targetSize, "8000");
+    EXPECT_FALSE(VideoSettings().noiseReduction);
+    EXPECT_EQ(Hidden().quenc_hack, "-dc 9");
+
+    SaveSettings(file, true);
+    const std::string saved = ReadFile(file);
+    EXPECT_TRUE(saved.starts_with("[General]\r\nDelTmp=0\r\n")) << saved;
+    EXPECT_EQ(IniFile(file).ReadSections().front(), "General");
+    EXPECT_EQ(saved.find("\r["), std::string::npos) << "no line is left with CR alone";
+    EXPECT_EQ(saved.find("NR="), saved.rfind("NR=")) << "each key once";
+}
+
 TEST_F(SettingsFile, TheStartupLoadLogsTheStatusOfTheHiddenSettings) {
     WriteFile(dir.file("kivo.ini"),
               "[General]\r\nDisplayCodecErrors=1\r\nErrorLog=0\r\n[Video]\r\nquenc_hack=-dc 10\r\n"
