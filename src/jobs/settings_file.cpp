@@ -10,6 +10,7 @@
 #include <span>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "foundation/log.h"
 #include "foundation/text_helpers.h"
@@ -24,6 +25,7 @@
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
+#include "platform/text_case.h"
 #include "platform/text_files.h"
 
 namespace kivo {
@@ -40,6 +42,7 @@ enum class SettingsVariant : unsigned char {
 enum class StoredAs : unsigned char {
     Value,        // the field: a Boolean as "1" or "0", an integer in decimal, a text as it is
     Integer,      // a text field of digits whose integer value is stored (an empty text is 0)
+    Digits,       // a text field of digits, stored as it is; an empty text stays empty
     ItemIndex,    // a text field that is one of `items`: its index is stored
     AspectRatio,  // the 16:9 choice: 3 when on, 2 when off
 };
@@ -63,8 +66,8 @@ struct SettingsKey {
     // stands in for `def`.
     std::string (*placeDefault)() = nullptr;
     StoredAs stored = StoredAs::Value;
-    // A stored integer outside low..high (an item index beyond its list)
-    // gives the default.
+    // A stored integer outside low..high (an item index beyond its list, a
+    // number too long for its field) gives the default.
     int low = INT_MIN;
     int high = INT_MAX;
     std::span<const char* const> items = {};
@@ -199,14 +202,14 @@ const SettingsKey Keys[] = {
      .def = "1"},
     {.section = "Author", .key = "Iso", .variant = Both, .field = &OptionOf<&RunOptions::createIso>, .def = "0"},
     {.section = "Author", .key = "Chapters", .variant = Both, .field = &OptionOf<&RunOptions::chapters>,
-     .def = "5"},
+     .def = "5", .stored = StoredAs::Digits, .low = 0, .high = 99},
     {.section = "Author", .key = "Join", .variant = Both, .field = &OptionOf<&RunOptions::joinMode>, .def = "0"},
     {.section = "Author", .key = "Fade", .variant = Both, .field = &OptionOf<&RunOptions::fadedJoin>, .def = "0"},
     {.section = "Author", .key = "Menu", .variant = Both, .field = &OptionOf<&RunOptions::useMenu>, .def = "0"},
     {.section = "Subtitle", .key = "Type", .variant = Both, .field = &OptionOf<&RunOptions::subtitleMode>,
      .def = "0", .low = 0, .high = LastSubtitleMode},
     {.section = "Subtitle", .key = "Margin", .variant = Both, .field = &OptionOf<&RunOptions::subtitleMargin>,
-     .def = "35", .forcedAtStartup = "35"},
+     .def = "35", .stored = StoredAs::Digits, .low = 0, .high = 999, .forcedAtStartup = "35"},
     {.section = "Subtitle", .key = "font", .variant = Both, .field = &FontOf<&SubtitleFont::name>, .def = "Arial"},
     {.section = "Subtitle", .key = "size", .variant = Both, .field = &FontOf<&SubtitleFont::size>, .def = "32"},
     {.section = "Subtitle", .key = "color", .variant = Both, .field = &FontOf<&SubtitleFont::color>,
@@ -224,7 +227,7 @@ const SettingsKey Keys[] = {
     {.section = "Subtitle", .key = "HQ_charSpacing", .variant = Both,
      .field = &HiddenOf<&HiddenSettings::HQ_charSpacing>, .def = "2"},
     {.section = "General", .key = "Media_Size", .variant = Both, .field = &OptionOf<&RunOptions::targetSize>,
-     .def = DefaultTargetSize, .stored = StoredAs::Integer},
+     .def = DefaultTargetSize, .stored = StoredAs::Integer, .low = 0, .high = 99999},
     {.section = "Video", .key = "size", .variant = Both, .field = &OptionOf<&RunOptions::resolution>, .def = "1",
      .low = 0, .high = LastResolution},
     {.section = "Video", .key = "vbr_pass", .variant = Both, .field = &VideoOf<&videoRec::passes>, .def = "2"},
@@ -239,7 +242,9 @@ const SettingsKey Keys[] = {
     {.section = "Audio", .key = "ac3mode", .variant = Both, .field = &OptionOf<&RunOptions::audioMode>, .def = "0",
      .low = 0, .high = LastAudioMode, .forcedAtStartup = "1"},
     {.section = "Audio", .key = "autogain", .variant = Both, .field = &OptionOf<&RunOptions::autoGain>, .def = "0"},
-    {.section = "Audio", .key = "gain", .variant = Both, .field = &OptionOf<&RunOptions::audioGain>, .def = "90"},
+    // Any number of digits: the load takes a gain above 100 as 100.
+    {.section = "Audio", .key = "gain", .variant = Both, .field = &OptionOf<&RunOptions::audioGain>, .def = "90",
+     .stored = StoredAs::Digits},
 };
 
 // The section "Menu": written in both files, read only when the list reload
@@ -269,6 +274,53 @@ constexpr const char* ObsoleteVideoKeys[] = {"progressive", "IVTC", "top_field_f
 constexpr const char* FontSubstitutes[] = {"CP1250", "CP1251", "CP1252", "CP1253", "CP1254", "CP1257"};
 
 int DefaultNumber(const char* text, int current) { return text ? std::atoi(text) : current; }
+
+// A stored value the load does not take is said in the log, with what
+// stands in for it.
+void LogValueNotTaken(const IniFile& ini, const std::string& section, const std::string& key,
+                      const std::string& stored, const std::string& why, const std::string& used) {
+    LogLine(ini.FileName() + ": [" + section + "] " + key + "=" + stored + " " + why + "; " + used + " is used");
+}
+
+std::string RangeText(int low, int high) {
+    return "is outside " + std::to_string(low) + " .. " + std::to_string(high);
+}
+
+// A key that holds a number: `fallback` when it is missing, is no integer
+// or lies outside low..high.
+int ReadNumber(const IniFile& ini, const std::string& section, const std::string& key, int fallback,
+               int low = INT_MIN, int high = INT_MAX) {
+    if (!ini.ValueExists(section, key)) return fallback;
+    const std::string stored = ini.ReadString(section, key, "");
+    int n = 0;
+    const char* why = nullptr;
+    std::string range;
+    if (!ParseProfileInteger(stored, n)) {
+        why = "is not a number";
+    } else if (n < low || n > high) {
+        range = RangeText(low, high);
+        why = range.c_str();
+    }
+    if (!why) return n;
+    LogValueNotTaken(ini, section, key, stored, why, std::to_string(fallback));
+    return fallback;
+}
+
+// A text field of digits: what else a file holds there (a hand-edited or
+// shared file) would reach the tools' scripts as it stands.
+std::string ReadDigits(const IniFile& ini, const SettingsKey& k, const std::string& fallback) {
+    const std::string stored = ini.ReadString(k.section, k.key, fallback);
+    if (stored.empty()) return stored;
+    if (!std::all_of(stored.begin(), stored.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        LogValueNotTaken(ini, k.section, k.key, stored, "is not a number", fallback);
+        return fallback;
+    }
+    if (LeadingNumber(stored) > k.high) {
+        LogValueNotTaken(ini, k.section, k.key, stored, RangeText(k.low, k.high), fallback);
+        return fallback;
+    }
+    return stored;
+}
 
 void WriteKey(IniFile& ini, const SettingsKey& k) {
     std::visit(
@@ -300,9 +352,7 @@ void ReadKey(const IniFile& ini, const SettingsKey& k, const char* forced) {
         [&](auto field) {
             using T = std::remove_reference_t<decltype(field())>;
             auto number = [&](int fallback) {
-                if (forced) return fallback;
-                const int n = ini.ReadInteger(k.section, k.key, fallback);
-                return n < k.low || n > k.high ? fallback : n;
+                return forced ? fallback : ReadNumber(ini, k.section, k.key, fallback, k.low, k.high);
             };
             if constexpr (std::is_same_v<T, bool>) {
                 if (k.stored == StoredAs::AspectRatio) field() = number(DefaultNumber(def, field() ? 3 : 2)) != 2;
@@ -317,6 +367,9 @@ void ReadKey(const IniFile& ini, const SettingsKey& k, const char* forced) {
                 int index = number(DefaultNumber(def, 0));
                 if (index < 0 || index >= static_cast<int>(k.items.size())) index = DefaultNumber(def, 0);
                 field() = k.items[static_cast<std::size_t>(index)];
+            } else if (k.stored == StoredAs::Digits) {
+                const std::string fallback = def ? std::string(def) : field();
+                field() = forced ? fallback : ReadDigits(ini, k, fallback);
             } else {
                 const std::string fallback = k.placeDefault ? k.placeDefault() : def ? std::string(def) : field();
                 field() = forced ? fallback : ini.ReadString(k.section, k.key, fallback);
@@ -360,6 +413,64 @@ void CheckOutputFolder(const std::string& fileName, const std::string& previous)
     folder = kept;
 }
 
+// The options of the encoder's command line that take no file: alone, or
+// with a number or an aspect ratio after them. The program gives the
+// encoder its script, its output and its control file itself; QUENC takes
+// the last of each, so the stored options must name none of them.
+constexpr const char* QuencFlagOptions[] = {
+    "-1",   "-2",     "-interlaced", "-nointerlaced", "-tff",   "-bff",   "-vbr",  "-cbr",
+    "-scene", "-noscene", "-hq",     "-nohq",         "-trell", "-notrell", "-cgop", "-nocgop",
+    "-nocmatrix", "-mpeg2", "-silent", "-auto",       "-close", "-batch"};
+constexpr const char* QuencNumberOptions[] = {"-b",      "-maxbitrate", "-minbitrate", "-dc",
+                                              "-gopsize", "-maxbframes", "-priority"};
+
+bool AnyNoCase(std::span<const char* const> names, const std::string& word) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return SameTextNoCase(word, n); });
+}
+
+// What in the stored options the encoder must not be given, or "" when
+// they are options without a file alone.
+std::string QuencHackRefusal(const std::string& hack) {
+    if (hack.find('"') != std::string::npos) return "a double quote";
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : hack + ' ') {
+        if (c != ' ' && c != '\t') {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (AnyNoCase(QuencFlagOptions, w)) continue;
+        const bool number = AnyNoCase(QuencNumberOptions, w);
+        if (number || SameTextNoCase(w, "-aspectratio")) {
+            const std::string value = i + 1 < words.size() ? words[++i] : "";
+            const bool digits =
+                !value.empty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (number ? digits : value == "4:3" || value == "16:9") continue;
+            return "\"" + w + (value.empty() ? "\" without its value" : " " + value + "\"");
+        }
+        return "\"" + w + "\"";
+    }
+    return "";
+}
+
+void CheckQuencHack(const std::string& fileName) {
+    std::string& hack = Hidden().quenc_hack;
+    const std::string refusal = QuencHackRefusal(hack);
+    if (refusal.empty()) return;
+    hack = DefaultQuencHack;
+    Window().ShowMessage(MsgType::Warning,
+                         fileName + ":\r\n[Video] quenc_hack holds " + refusal +
+                             ", which is no option of the video encoder that takes no file.\r\n"
+                             "The default options are used:" +
+                             hack,
+                         MsgButtons::Ok);
+}
+
 // The movie list and its menu items as the file holds them. Entries keep
 // their order but not their numbers: an entry that cannot be added again is
 // skipped with AddMovie's message, and the next takes its position.
@@ -383,16 +494,16 @@ void ReloadList(const IniFile& ini) {
         const int position = Movies().count;
         const int slot = SlotAtPosition(position);
         aviRec& info = Movies().slots[static_cast<std::size_t>(slot)].info;
-        info.telecined = ini.ReadBool(section, Telecined, false);
-        info.interlaced = ini.ReadBool(section, Interlaced, false);
-        info.topFieldFirst = ini.ReadBool(section, TopField, true);
+        info.telecined = ReadNumber(ini, section, Telecined, 0) != 0;
+        info.interlaced = ReadNumber(ini, section, Interlaced, 0) != 0;
+        info.topFieldFirst = ReadNumber(ini, section, TopField, 1) != 0;
         Window().ShowFieldStatus(slot);
         TKvMenuItem& item = MenuLayout().items[static_cast<std::size_t>(position)];
         item.caption = ini.ReadString(section, TitleCaption, item.caption);
-        item.left = ini.ReadInteger(section, TitlePosL, item.left);
-        item.top = ini.ReadInteger(section, TitlePosT, item.top);
-        item.right = ini.ReadInteger(section, TitlePosR, item.right);
-        item.bottom = ini.ReadInteger(section, TitlePosB, item.bottom);
+        item.left = ReadNumber(ini, section, TitlePosL, item.left);
+        item.top = ReadNumber(ini, section, TitlePosT, item.top);
+        item.right = ReadNumber(ini, section, TitlePosR, item.right);
+        item.bottom = ReadNumber(ini, section, TitlePosB, item.bottom);
         item.visible = true;
     }
     if (Movies().count >= 1) {
@@ -539,6 +650,7 @@ void LoadSettings(const std::string& fileName, bool isMain) {
     if (isMain) Window().PlaceMainWindow(KeptPlace());
     CheckOutputFolder(fileName, previousOutput);
     if (Hidden().quenc_hack.empty()) Hidden().quenc_hack = DefaultQuencHack;
+    CheckQuencHack(fileName);
     Options().audioGain = GainText(Options().audioGain);
     // The 16:9 choice of the file; the resolution rule below turns it on at
     // full width, so it is applied once more after that.

@@ -151,7 +151,9 @@ void WriteLines(const std::string& shownName, const Lines& lines) {
     if (std::fclose(f) != 0 || !ok) fail();
 }
 
-bool ParseInteger(const std::string& text, int& out) {
+}  // namespace
+
+bool ParseProfileInteger(const std::string& text, int& out) {
     std::string s = Trim(text);
     bool negative = false;
     if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
@@ -185,6 +187,8 @@ bool ParseInteger(const std::string& text, int& out) {
     return true;
 }
 
+namespace {
+
 bool ParseFloat(const std::string& text, double& out) {
     std::string s = Trim(text);
     if (!s.empty() && s[0] == '+') s.erase(0, 1);
@@ -209,7 +213,7 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
 int IniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
     std::string value;
     int n;
-    return FindValue(fileName_, section, key, value) && ParseInteger(value, n) ? n : def;
+    return FindValue(fileName_, section, key, value) && ParseProfileInteger(value, n) ? n : def;
 }
 
 bool IniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {

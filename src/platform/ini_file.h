@@ -20,6 +20,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A value as ReadInteger takes it: decimal, or hexadecimal after "$" or "0x"
+// (the 32-bit pattern), blanks around it ignored. False when it is no integer.
+bool ParseProfileInteger(const std::string& text, int& value);
+
 class IniFile {
 public:
     explicit IniFile(std::string fileName);
