@@ -277,19 +277,17 @@ int DefaultNumber(const char* text, int current) { return text ? std::atoi(text)
 
 // A stored value the load does not take is said in the log, with what
 // stands in for it.
-void LogValueNotTaken(const IniFile& ini, const std::string& section, const std::string& key,
-                      const std::string& stored, const std::string& why, const std::string& used) {
+void LogValueNotTaken(const IniFile& ini, const std::string& section, const std::string& key, const std::string& stored,
+                      const std::string& why, const std::string& used) {
     LogLine(ini.FileName() + ": [" + section + "] " + key + "=" + stored + " " + why + "; " + used + " is used");
 }
 
-std::string RangeText(int low, int high) {
-    return "is outside " + std::to_string(low) + " .. " + std::to_string(high);
-}
+std::string RangeText(int low, int high) { return "is outside " + std::to_string(low) + " .. " + std::to_string(high); }
 
 // A key that holds a number: `fallback` when it is missing, is no integer
 // or lies outside low..high.
-int ReadNumber(const IniFile& ini, const std::string& section, const std::string& key, int fallback,
-               int low = INT_MIN, int high = INT_MAX) {
+int ReadNumber(const IniFile& ini, const std::string& section, const std::string& key, int fallback, int low = INT_MIN,
+               int high = INT_MAX) {
     if (!ini.ValueExists(section, key)) return fallback;
     const std::string stored = ini.ReadString(section, key, "");
     int n = 0;
@@ -418,10 +416,10 @@ void CheckOutputFolder(const std::string& fileName, const std::string& previous)
 // encoder its script, its output and its control file itself; QUENC takes
 // the last of each, so the stored options must name none of them.
 constexpr const char* QuencFlagOptions[] = {
-    "-1",   "-2",     "-interlaced", "-nointerlaced", "-tff",   "-bff",   "-vbr",  "-cbr",
-    "-scene", "-noscene", "-hq",     "-nohq",         "-trell", "-notrell", "-cgop", "-nocgop",
-    "-nocmatrix", "-mpeg2", "-silent", "-auto",       "-close", "-batch"};
-constexpr const char* QuencNumberOptions[] = {"-b",      "-maxbitrate", "-minbitrate", "-dc",
+    "-1",         "-2",       "-interlaced", "-nointerlaced", "-tff",   "-bff",     "-vbr",  "-cbr",
+    "-scene",     "-noscene", "-hq",         "-nohq",         "-trell", "-notrell", "-cgop", "-nocgop",
+    "-nocmatrix", "-mpeg2",   "-silent",     "-auto",         "-close", "-batch"};
+constexpr const char* QuencNumberOptions[] = {"-b",       "-maxbitrate", "-minbitrate", "-dc",
                                               "-gopsize", "-maxbframes", "-priority"};
 
 bool AnyNoCase(std::span<const char* const> names, const std::string& word) {

@@ -487,12 +487,12 @@ TEST_F(SettingsFile, QuencOptionsThatNameAFileOrAreNoEncoderOptionsAreRefused) {
         {"-dc 8 -vbr -o \"/home/user/my file\"", false},
         {"-i /tmp/other.avs", false},
         {"-ECL /tmp/x.ecl", false},
-        {"-dc -o", false},             // a number option takes the next word as its value
-        {"-gopsize", false},           // ... and needs one
+        {"-dc -o", false},    // a number option takes the next word as its value
+        {"-gopsize", false},  // ... and needs one
         {"-gopsize 12 /tmp/file", false},
         {"-aspectratio /tmp/file", false},
-        {"-vbr -pulldown", false},     // no option of the encoder
-        {"-vbr \"-scene\"", false},    // a quote would regroup the words after it
+        {"-vbr -pulldown", false},   // no option of the encoder
+        {"-vbr \"-scene\"", false},  // a quote would regroup the words after it
         {"-dc 9 -vbr -hq -trell -gopsize 15 -maxbframes 2 -minbitrate 300 -aspectratio 16:9 -mpeg2", true},
         {"  -VBR\t-Scene -1 ", true},
     };
@@ -558,7 +558,8 @@ TEST_F(SettingsFile, ANumberKeyThatHoldsNoNumberTakesItsDefaultAndIsLogged) {
         LoadSettings(file, false);
         EXPECT_EQ(c.read(), c.expected);
         const bool logged = std::any_of(window.logTexts.begin(), window.logTexts.end(), [&](const std::string& l) {
-            return l.find(file) != std::string::npos && l.find(std::string(c.key) + "=" + c.stored) != std::string::npos;
+            return l.find(file) != std::string::npos &&
+                   l.find(std::string(c.key) + "=" + c.stored) != std::string::npos;
         });
         EXPECT_EQ(logged, c.logged);
     }

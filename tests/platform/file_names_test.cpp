@@ -50,7 +50,7 @@ TEST(TextFiles, LinesEndWithLfOrCrLfAndAFinalEndAddsNoLine) {
         {"a\nb", {"a", "b"}},
         {"a\n\n", {"a", ""}},
         {"\r\n", {""}},
-        {"a\rb\n", {"a\rb"}},  // a lone CR is no line end beside LFs ...
+        {"a\rb\n", {"a\rb"}},    // a lone CR is no line end beside LFs ...
         {"a\rb\r", {"a", "b"}},  // ... but ends the lines of a text without any
         {"a\r\rb", {"a", "", "b"}},
         {"a\r\r\n", {"a\r"}},  // converted twice: the reader of the lines takes the CR
