@@ -5,7 +5,9 @@
 // scaling for the screen's dots per inch, and the about box.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -272,6 +274,50 @@ TEST_F(Startup, TheWindowComesBackWhereItWasWithinTheScreen) {
     const WindowPlacement now = form->MainWindowPlacement();
     EXPECT_EQ(now.left, 10);
     EXPECT_EQ(now.columnWidths, place.columnWidths);
+}
+
+// A hand-edited kivo.ini: widths Qt takes no column to, and widths that
+// together pass the grid's own.
+TEST_F(Startup, StoredColumnWidthsAreTakenWithinWhatTheGridAllowsAndFitItsWidth) {
+    form->show();
+    QCoreApplication::processEvents();
+    QTableWidget* grid = form->movieGrid.StringGrid1;
+    QHeaderView* header = grid->horizontalHeader();
+    const int least = header->minimumSectionSize();
+    const int room = grid->viewport()->width();
+    struct Case {
+        const char* name;
+        std::array<int, 9> stored;
+    };
+    const Case cases[] = {
+        {"negative and zero", {-40, 237, 0, 29, -1, 29, 40, 46, 52}},
+        {"below the least", {1, 237, 2, 29, 29, 29, 40, 46, 52}},
+        {"one column too wide", {16, 900, 34, 29, 29, 29, 40, 46, 52}},
+        {"every column too wide", {300, 300, 300, 300, 300, 300, 300, 300, 300}},
+        {"past what a section takes", {16, 237, 34, 29, 29, 29, 40, 46, 2000000000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowPlacement place = form->MainWindowPlacement();
+        place.columnWidths = c.stored;
+        form->PlaceMainWindow(place);
+        QCoreApplication::processEvents();
+        int total = 0;
+        for (int col = 0; col < 9; ++col) {
+            const int width = grid->columnWidth(col);
+            const int stored = c.stored[static_cast<std::size_t>(col)];
+            EXPECT_GE(width, least) << "column " << col;
+            // A narrow column Qt allows keeps its stored width.
+            if (stored >= least && stored <= 60) {
+                EXPECT_EQ(width, stored) << "column " << col;
+            }
+            total += width;
+        }
+        EXPECT_LE(total, room);
+        EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+        const QRect last = grid->visualRect(grid->model()->index(9, 0));
+        EXPECT_LE(last.bottom(), grid->viewport()->height()) << "row 10 is out of sight";
+    }
 }
 
 TEST(MainFormDpi, ScalesFromTheDesignedNinetySixDotsPerInch) {
