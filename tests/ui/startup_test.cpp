@@ -279,12 +279,28 @@ TEST_F(Startup, TheWindowComesBackWhereItWasWithinTheScreen) {
 // A hand-edited kivo.ini: widths Qt takes no column to, and widths that
 // together pass the grid's own.
 TEST_F(Startup, StoredColumnWidthsAreTakenWithinWhatTheGridAllowsAndFitItsWidth) {
-    form->show();
-    QCoreApplication::processEvents();
     QTableWidget* grid = form->movieGrid.StringGrid1;
     QHeaderView* header = grid->horizontalHeader();
     const int least = header->minimumSectionSize();
+    auto total = [grid] {
+        int sum = 0;
+        for (int col = 0; col < 9; ++col) sum += grid->columnWidth(col);
+        return sum;
+    };
+
+    // Read at start-up, before the grid has its width.
+    const int fourth = grid->columnWidth(3);
+    WriteFile(program.file("kivo.ini"), "[General]\r\nAuto_Save_List=0\r\nCols0=-3\r\nCols1=5000\r\nCols2=0\r\n");
+    ASSERT_TRUE(form->FormShow());
+    form->show();
+    QCoreApplication::processEvents();
     const int room = grid->viewport()->width();
+    EXPECT_EQ(grid->columnWidth(0), least);
+    EXPECT_EQ(grid->columnWidth(2), least);
+    EXPECT_EQ(grid->columnWidth(3), fourth) << "a column the file does not name keeps its width";
+    EXPECT_LE(total(), room);
+    EXPECT_GT(grid->columnWidth(1), 237) << "the wide column keeps what room there is";
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
     struct Case {
         const char* name;
         std::array<int, 9> stored;
@@ -302,7 +318,6 @@ TEST_F(Startup, StoredColumnWidthsAreTakenWithinWhatTheGridAllowsAndFitItsWidth)
         place.columnWidths = c.stored;
         form->PlaceMainWindow(place);
         QCoreApplication::processEvents();
-        int total = 0;
         for (int col = 0; col < 9; ++col) {
             const int width = grid->columnWidth(col);
             const int stored = c.stored[static_cast<std::size_t>(col)];
@@ -311,9 +326,8 @@ TEST_F(Startup, StoredColumnWidthsAreTakenWithinWhatTheGridAllowsAndFitItsWidth)
             if (stored >= least && stored <= 60) {
                 EXPECT_EQ(width, stored) << "column " << col;
             }
-            total += width;
         }
-        EXPECT_LE(total, room);
+        EXPECT_LE(total(), room);
         EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
         const QRect last = grid->visualRect(grid->model()->index(9, 0));
         EXPECT_LE(last.bottom(), grid->viewport()->height()) << "row 10 is out of sight";
