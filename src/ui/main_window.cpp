@@ -421,8 +421,7 @@ void TForm1::PlaceMainWindow(const WindowPlacement& place) {
     const QSize screenSize = screen() ? screen()->geometry().size() : frame.size();
     move(ClampWindowPosition(place.left, frame.width(), screenSize.width()),
          ClampWindowPosition(place.top, frame.height(), screenSize.height()));
-    for (int c = 0; c < GridColumns; ++c)
-        movieGrid.StringGrid1->setColumnWidth(c, place.columnWidths[static_cast<std::size_t>(c)]);
+    SetGridColumnWidths(place.columnWidths);
 }
 
 void TForm1::SettingsChanged() {

@@ -223,6 +223,10 @@ private:
 
     // The areas, in the order the frame builds them.
     void BuildGridArea(QWidget* area, QVBoxLayout* layout);
+    // Stored widths as far as a column takes them, the widest cut so that
+    // every column fits the grid: a horizontal scroll bar would hide row 10.
+    void SetGridColumnWidths(const std::array<int, 9>& widths);
+    void FitGridColumns();
     void BuildRunRow(QWidget* area, QVBoxLayout* layout);
     QWidget* BuildGeneralPage();
     QWidget* BuildVideoPage();
@@ -285,6 +289,8 @@ private:
     bool gridPopupEnabled_ = true;
     // The width of all the grid's columns, for the window's first size.
     int gridWidth_ = 0;
+    // Stored widths wait for the grid's first width to be fitted into it.
+    bool gridFitPending_ = false;
     // The width of the buttons beside the grid.
     int sideWidth_ = 0;
     bool restoringGridCell_ = false;

@@ -164,6 +164,42 @@ void TForm1::BuildGridArea(QWidget* area, QVBoxLayout* layout) {
     layout->addLayout(plan);
 }
 
+void TForm1::SetGridColumnWidths(const std::array<int, 9>& widths) {
+    QTableWidget* grid = movieGrid.StringGrid1;
+    QHeaderView* header = grid->horizontalHeader();
+    // Qt ignores a negative width and would hide a column at 0.
+    for (int c = 0; c < GridColumns; ++c)
+        grid->setColumnWidth(c, std::clamp(widths[static_cast<std::size_t>(c)], header->minimumSectionSize(),
+                                           header->maximumSectionSize()));
+    // Before the window is first shown the grid has no width of its own yet.
+    gridFitPending_ = !grid->isVisible() || grid->testAttribute(Qt::WA_PendingResizeEvent);
+    if (!gridFitPending_) FitGridColumns();
+}
+
+void TForm1::FitGridColumns() {
+    QTableWidget* grid = movieGrid.StringGrid1;
+    const int least = grid->horizontalHeader()->minimumSectionSize();
+    const int room = grid->viewport()->width();
+    std::array<int, GridColumns> w{};
+    for (int c = 0; c < GridColumns; ++c) w[static_cast<std::size_t>(c)] = grid->columnWidth(c);
+    auto total = [&w](int cap) {
+        long long sum = 0;
+        for (const int width : w) sum += std::min(width, cap);
+        return sum;
+    };
+    int high = *std::max_element(w.begin(), w.end());
+    if (total(high) <= room) return;
+    // The widest columns give up width, down to one width they share, until
+    // all of them fit; the narrow ones keep theirs.
+    int low = least;
+    while (low < high) {
+        const int cap = low + (high - low + 1) / 2;
+        if (total(cap) <= room) low = cap;
+        else high = cap - 1;
+    }
+    for (int c = 0; c < GridColumns; ++c) grid->setColumnWidth(c, std::min(w[static_cast<std::size_t>(c)], low));
+}
+
 void TForm1::ShowPlanOptions(const RunOptions& o) { movieGrid.editSpace->setText(ToQ(o.targetSize)); }
 
 void TForm1::ConnectMovieGrid() {
@@ -225,7 +261,10 @@ void TForm1::GridSelectionChanged() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     QTableWidget* grid = movieGrid.StringGrid1;
     if (watched == grid->viewport()) {
-        if (event->type() == QEvent::MouseMove) {
+        if (event->type() == QEvent::Resize && gridFitPending_) {
+            gridFitPending_ = false;
+            FitGridColumns();
+        } else if (event->type() == QEvent::MouseMove) {
             const auto* move = static_cast<QMouseEvent*>(event);
             const QPoint inGrid = grid->viewport()->mapTo(grid, move->position().toPoint());
             StringGrid1MouseMove(inGrid.x(), inGrid.y());
