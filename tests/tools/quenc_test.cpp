@@ -101,6 +101,32 @@ TEST(QuencSettings, AnUnknownOptionIsOnlyAWarningAndAMissingValueAnError) {
     }
 }
 
+TEST(QuencSettings, ASecondInputOutputOrControlFileIsRefused) {
+    // Options appended after the program's own (a stored hack) must not
+    // choose another file to read or write.
+    const std::string own = "-i a.AVS -o a.MPV -b 3000 -1 ";
+    const test::TempDir dir;
+    const std::string ecl = dir.file("b.ECL");
+    test::WriteFile(ecl, "[item]\r\nvid_file0=b.MPV\r\nvbr_brate_avg=3000\r\n[file]\r\nname=b.AVS\r\n");
+    for (const auto& [args, option] :
+         {std::pair{own + "-dc 8 -o /etc/passwd", "-o"}, std::pair{own + "-I other.AVS", "-I"},
+          std::pair{own + "-ecl \"" + ecl + "\"", "-ecl"}, std::pair{"-ecl \"" + ecl + "\" -o x.MPV", "-o"},
+          std::pair{"-batch -ecl \"" + ecl + "\" -ecl \"" + ecl + "\"", "-ecl"}}) {
+        SCOPED_TRACE(args);
+        QuencSettings s;
+        std::string error;
+        EXPECT_FALSE(ParseQuencArguments(Split(args), s, error));
+        EXPECT_NE(error.find(std::string(option) + " given a second time"), std::string::npos) << error;
+        EXPECT_TRUE(s.output.empty());
+    }
+    // The control-file form on its own still names both files.
+    QuencSettings s;
+    std::string error;
+    ASSERT_TRUE(ParseQuencArguments(Split("-batch -ecl \"" + ecl + "\""), s, error)) << error;
+    EXPECT_EQ(s.script, "b.AVS");
+    EXPECT_EQ(s.output, "b.MPV");
+}
+
 TEST(QuencSettings, PassesRunFirstMiddleAndLast) {
     EXPECT_EQ(quenc::PassOrder(1), (std::vector<int>{0}));
     EXPECT_EQ(quenc::PassOrder(2), (std::vector<int>{1, 2}));

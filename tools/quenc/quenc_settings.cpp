@@ -80,6 +80,19 @@ std::string AspectOfCode(int code) {
 
 bool ParseQuencArguments(const std::vector<std::string>& args, QuencSettings& settings, std::string& error) {
     QuencSettings s = settings;
+    // The files are named once: options appended after the program's own
+    // (a hack stored in a settings file or batch list) must not pick another
+    // file to read or write. A control file names both.
+    bool inputNamed = false, outputNamed = false;
+    auto nameOnce = [&](const std::string& option, bool input, bool output) {
+        if ((input && inputNamed) || (output && outputNamed)) {
+            error = option + " given a second time: the input, the output and the control file are named once";
+            return false;
+        }
+        inputNamed = inputNamed || input;
+        outputNamed = outputNamed || output;
+        return true;
+    };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string option = args[i];
         if (option.empty()) continue;
@@ -116,9 +129,9 @@ bool ParseQuencArguments(const std::vector<std::string>& args, QuencSettings& se
         }
         if (known) continue;
         if (SameTextNoCase(option, "-i")) {
-            if (!value(s.script)) return false;
+            if (!nameOnce(option, true, false) || !value(s.script)) return false;
         } else if (SameTextNoCase(option, "-o")) {
-            if (!value(s.output)) return false;
+            if (!nameOnce(option, false, true) || !value(s.output)) return false;
         } else if (SameTextNoCase(option, "-aspectratio")) {
             if (!value(s.aspect)) return false;
             if (s.aspect != "4:3" && s.aspect != "16:9") {
@@ -127,7 +140,7 @@ bool ParseQuencArguments(const std::vector<std::string>& args, QuencSettings& se
             }
         } else if (SameTextNoCase(option, "-ecl")) {
             std::string path;
-            if (!value(path) || !ReadEclSettings(path, s, error)) return false;
+            if (!nameOnce(option, true, true) || !value(path) || !ReadEclSettings(path, s, error)) return false;
         } else {
             s.warnings.push_back("unknown option " + option + " ignored");
         }

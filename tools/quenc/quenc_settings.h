@@ -43,8 +43,9 @@ struct QuencSettings {
 };
 
 // Reads the command line (the arguments after the program's name). False
-// with `error` set when a value is missing or no number; an unknown option
-// is only a warning. A control file named by "-ecl" is read at once.
+// with `error` set when a value is missing or no number, or when the input,
+// the output or a control file is named a second time; an unknown option is
+// only a warning. A control file named by "-ecl" is read at once.
 bool ParseQuencArguments(const std::vector<std::string>& args, QuencSettings& settings, std::string& error);
 
 // Reads an encoder control file (an INI file of the ECL keys).
