@@ -9,6 +9,7 @@
 #include "jobs/movie_probe.h"
 #include "platform/command_line.h"
 #include "platform/ini_file.h"
+#include "platform/text_files.h"
 #include "quenc_settings.h"
 #include "support/rendered_script.h"
 #include "support/script_clips.h"
@@ -270,6 +271,87 @@ TEST_F(Quenc, AScriptThatCannotRunIsAnErrorOnTheConsole) {
     ASSERT_TRUE(Run("quenc", "-i \"" + script + "\" -o \"" + out + "Movie.MPV\" -b 4000 -1"));
     EXPECT_TRUE(ConsoleErrorHas("quenc: error: " + script + ", line 1: avisource: cannot open")) << Console();
     EXPECT_FALSE(std::filesystem::exists(out + "Movie.MPV"));
+}
+
+// Sources that stress the rate control, 720 x 576 at 25, 3 s: a still
+// picture, grain on flat grey, high-entropy motion (noise over a moving
+// pattern) and a dark, low-contrast picture.
+std::string StressClip(const std::string& kind) {
+    const std::string input = kind == "still"  ? "smptehdbars=size=720x576:rate=25:duration=3"
+                              : kind == "grain" ? "color=c=gray:size=720x576:rate=25:duration=3"
+                                                : "testsrc2=size=720x576:rate=25:duration=3";
+    const std::string filter = kind == "still"     ? "null"
+                               : kind == "grain"   ? "noise=alls=25:allf=t+u"
+                               : kind == "entropy" ? "noise=alls=100:allf=t+u"
+                                                   : "lutyuv=y=16+val/10:u=128+(val-128)/8:v=128+(val-128)/8,"
+                                                     "noise=alls=3:allf=t";
+    return test::MakeClip("quenc_stress_" + kind + ".avi",
+                          {"-f", "lavfi", "-i", input, "-vf", filter, "-c:v", "mpeg4", "-q:v", "2", "-g", "25", "-an"});
+}
+
+// The average bitrate of the stream (kbps) at 25 frames per second.
+double AverageKbps(const std::string& mpv) {
+    const auto frames = static_cast<double>(test::FrameCount(mpv));
+    return frames <= 0 ? 0 : static_cast<double>(std::filesystem::file_size(mpv)) * 8 / 1000 / (frames / 25.0);
+}
+
+// What the multiplex stage's mplex says of the stream's buffer.
+std::string MplexComplaints(const std::string& mpv, const std::string& folder) {
+    const std::string mp2 = folder + "tone.MP2";
+    EXPECT_EQ(test::RunProgram({"ffmpeg", "-y", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                                "sine=duration=3:sample_rate=48000", "-ac", "2", "-c:a", "mp2", "-b:a", "192k", mp2}),
+              0);
+    std::string log;
+    test::RunProgram({"/usr/bin/mplex", "-f", "8", "-o", folder + "muxed.MPG", mpv, mp2}, &log);
+    std::string complaints;
+    for (const std::string& line : SplitLines(log))
+        if (line.find("too late") != std::string::npos || line.find("ERROR") != std::string::npos)
+            complaints += line + "\n";
+    return complaints;
+}
+
+TEST_F(Quenc, HoldsTheAverageAndTheDvdBufferOnAnyPicture) {
+    // 5000 kbps at most 9000: a still would make a fiftieth of it, noise
+    // would burst the buffer; the stream holds the average within 10 % in
+    // one pass and 5 % in two, and mplex takes it without a late picture.
+    for (const std::string kind : {"still", "grain", "entropy", "dark"}) {
+        for (const int passes : {1, 2}) {
+            SCOPED_TRACE(kind + ", " + std::to_string(passes) + " pass(es)");
+            const std::string script = out + kind + ".AVS";
+            test::WriteFile(script, test::ScriptText({"avisource(\"" + StressClip(kind) + "\",audio=false)",
+                                                      "converttoyv12()"}));
+            const std::string mpv = out + kind + ".MPV";
+            ASSERT_TRUE(Run("quenc", "-i \"" + script + "\" -o \"" + mpv +
+                                         "\" -b 5000 -maxbitrate 9000 -priority 5 -" + std::to_string(passes) +
+                                         " -aspectratio 4:3 -nointerlaced -nocmatrix -tff " + DefaultQuencHack +
+                                         " -nocgop -silent -auto -close"));
+            ASSERT_TRUE(std::filesystem::exists(mpv)) << Console(12);
+            EXPECT_EQ(test::FrameCount(mpv), 75);
+            EXPECT_NEAR(AverageKbps(mpv), 5000, passes == 1 ? 500 : 250) << Console(12);
+            EXPECT_EQ(MplexComplaints(mpv, out), "");
+            std::filesystem::remove(mpv);
+        }
+    }
+}
+
+TEST_F(Quenc, ControlFileFormHoldsTheAverageAndTheBuffer) {
+    // The control file's keys, two passes, at a high average.
+    for (const std::string kind : {"still", "entropy"}) {
+        SCOPED_TRACE(kind);
+        const std::string script = out + kind + ".AVS";
+        test::WriteFile(script, test::ScriptText({"avisource(\"" + StressClip(kind) + "\",audio=false)",
+                                                  "converttoyv12()"}));
+        const std::string mpv = out + kind + ".MPV";
+        const std::string ecl = out + kind + ".ECL";
+        test::WriteFile(ecl, "[item]\r\nvid_file0=" + mpv +
+                                 "\r\nvbr_brate_avg=7000\r\nvbr_brate_min=1500\r\nvbr_brate_max=8000\r\n"
+                                 "vbr_pass=1\r\nframe_rate_idx=3\r\nprogressive=1\r\n[file]\r\nname=" +
+                                 script + "\r\n");
+        ASSERT_TRUE(Run("quenc", "-batch -ecl \"" + ecl + "\""));
+        ASSERT_TRUE(std::filesystem::exists(mpv)) << Console(12);
+        EXPECT_NEAR(AverageKbps(mpv), 7000, 350) << Console(12);
+        EXPECT_EQ(MplexComplaints(mpv, out), "");
+    }
 }
 
 }  // namespace
