@@ -3,8 +3,10 @@
 // MPEG-2 encoder, printing its progress on the console.
 #include "framesrv/ffmpeg_runner.h"
 #include "framesrv/served_script.h"
+#include "platform/text_files.h"
 #include "quenc_settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -18,6 +20,74 @@ std::string PassLogPrefix(const std::string& output) {
     std::filesystem::path p(output);
     p.replace_extension();
     return p.string();
+}
+
+// The encoder's messages on the console, each once with the number of
+// times it came: its rate control warns once per picture.
+void ShowMessages(const std::string& messages) {
+    std::vector<std::pair<std::string, int>> seen;
+    for (std::string line : SplitLines(messages)) {
+        // "[mpeg2video @ 0x55d0c8a0] rc buffer underflow": the address differs between runs.
+        const size_t at = line.find(" @ 0x");
+        const size_t close = line.find("] ", at);
+        if (line.starts_with("[") && at != std::string::npos && close != std::string::npos)
+            line = line.substr(1, at - 1) + ": " + line.substr(close + 2);
+        if (line.empty()) continue;
+        auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == line; });
+        if (it == seen.end()) seen.emplace_back(line, 1);
+        else ++it->second;
+    }
+    for (const auto& [line, count] : seen) {
+        if (count == 1) std::printf("quenc: ffmpeg: %s\n", line.c_str());
+        else std::printf("quenc: ffmpeg: %s (%d times)\n", line.c_str(), count);
+    }
+    std::fflush(stdout);
+}
+
+bool ScanStream(const std::string& path, std::vector<std::uint64_t>& ends) {
+    std::string error;
+    if (quenc::ScanPictureEnds(path, ends, error)) return true;
+    std::fprintf(stderr, "quenc: error: %s\n", error.c_str());
+    return false;
+}
+
+bool BreaksBuffer(const quenc::QuencSettings& settings, const framesrv::VideoFormat& video) {
+    std::vector<std::uint64_t> ends;
+    return ScanStream(settings.output, ends) &&
+           quenc::FirstUnderflow(quenc::PictureSizes(ends), quenc::DvdBufferModel(settings, video)) >= 0;
+}
+
+// Reads the written stream back: a stream that breaks the decoder's buffer
+// is an error (false); one below its asked average gets stuffing where the
+// buffer allows, so the planned size is what the disc holds.
+bool HoldRateAndBuffer(const quenc::QuencSettings& settings, const framesrv::VideoFormat& video) {
+    std::vector<std::uint64_t> ends;
+    std::string error;
+    if (!ScanStream(settings.output, ends)) return false;
+    const std::vector<std::uint64_t> sizes = quenc::PictureSizes(ends);
+    const quenc::BufferModel model = quenc::DvdBufferModel(settings, video);
+    const long long broken = quenc::FirstUnderflow(sizes, model);
+    if (broken >= 0) {
+        std::fprintf(stderr, "quenc: error: picture %lld does not fit the DVD video buffer (%.0f bits at %d kbps)\n",
+                     broken, model.size, quenc::MaxKbpsOf(settings));
+        return false;
+    }
+    const double seconds = static_cast<double>(sizes.size()) / settings.frameRate.value_or(video.rate).Value();
+    const double average = std::min(settings.averageKbps, quenc::MaxKbpsOf(settings));
+    const auto target = static_cast<std::uint64_t>(average * 1000 / 8 * seconds);
+    const std::uint64_t written = ends.empty() ? 0 : ends.back();
+    if (written >= target) return true;
+    const std::vector<std::uint64_t> stuffing = quenc::StuffingFor(sizes, model, target);
+    std::uint64_t added = 0;
+    for (const std::uint64_t n : stuffing) added += n;
+    if (added == 0) return true;
+    if (!quenc::WriteStuffing(settings.output, ends, stuffing, error)) {
+        std::fprintf(stderr, "quenc: error: %s\n", error.c_str());
+        return false;
+    }
+    std::printf("quenc: %.0f kbps encoded, stuffed to %.0f kbps\n", static_cast<double>(written) * 8 / 1000 / seconds,
+                static_cast<double>(written + added) * 8 / 1000 / seconds);
+    return true;
 }
 
 }  // namespace
@@ -74,35 +144,72 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     const std::string passLog = PassLogPrefix(settings.output);
-    const std::vector<int> order = quenc::PassOrder(settings.passes);
-    for (size_t k = 0; k < order.size(); ++k) {
-        std::vector<std::string> ffArgs = {"-v", "error", "-nostats"};
+    // One run of ffmpeg: its exit status, and whether its rate control said
+    // it broke the buffer.
+    auto runPass = [&](int pass, size_t number, size_t count, bool& underflow) {
+        std::vector<std::string> ffArgs = {"-v", "warning", "-nostats"};
         const std::vector<std::string> in = served.InputArguments();
         ffArgs.insert(ffArgs.end(), in.begin(), in.end());
         ffArgs.insert(ffArgs.end(), {"-map", label});
-        const std::vector<std::string> enc = quenc::EncoderArguments(settings, video, order[k], passLog);
+        const std::vector<std::string> enc = quenc::EncoderArguments(settings, video, pass, passLog);
         ffArgs.insert(ffArgs.end(), enc.begin(), enc.end());
-        int rc = -1;
-        try {
-            rc = framesrv::RunFfmpeg(
-                ffArgs,
-                [&](const framesrv::FfmpegProgress& p) {
-                    const double percent =
-                        total > 0 ? std::min(100.0, static_cast<double>(p.frame) * 100.0 / total) : 0.0;
-                    std::printf("\rquenc: pass %zu of %zu, frame %lld (%.0f%%)   ", k + 1, order.size(), p.frame,
-                                p.end ? 100.0 : percent);
-                    std::fflush(stdout);
-                },
-                nullptr);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "\nquenc: error: %s\n", e.what());
-            return 1;
-        }
+        std::string messages;
+        const int rc = framesrv::RunFfmpeg(
+            ffArgs,
+            [&](const framesrv::FfmpegProgress& p) {
+                const double percent = total > 0 ? std::min(100.0, static_cast<double>(p.frame) * 100.0 / total) : 0.0;
+                std::printf("\rquenc: pass %zu of %zu, frame %lld (%.0f%%)   ", number, count, p.frame,
+                            p.end ? 100.0 : percent);
+                std::fflush(stdout);
+            },
+            &messages);
         std::printf("\n");
-        if (rc != 0) {
-            std::fprintf(stderr, "quenc: error: encoding pass %zu failed\n", k + 1);
-            return 1;
+        ShowMessages(messages);
+        underflow = messages.find("rc buffer underflow") != std::string::npos;
+        if (rc != 0 && pass != 0 && messages.find("bitrate too low") != std::string::npos) return -2;
+        return rc;
+    };
+    try {
+        const std::vector<int> order = quenc::PassOrder(settings.passes);
+        bool onePassInstead = false, underflow = false;
+        for (size_t k = 0; k < order.size() && !onePassInstead; ++k) {
+            const int rc = runPass(order[k], k + 1, order.size(), underflow);
+            // Content that the whole quantiser range cannot bring down to the
+            // average: the statistics' rate control gives up on it (ffmpeg
+            // may even crash doing so).
+            if (rc == -2) {
+                std::printf("quenc: warning: %d kbps is too low for this picture in %d passes\n",
+                            settings.averageKbps, settings.passes);
+                onePassInstead = true;
+            } else if (rc != 0) {
+                std::fprintf(stderr, "quenc: error: encoding pass %zu failed\n", k + 1);
+                return 1;
+            }
         }
+        // The statistics' rate control plans the pictures' sizes ahead and
+        // does not see the buffer it then runs short of on hard content; the
+        // rate control of one pass follows the buffer as it goes.
+        if (!onePassInstead && order.size() > 1 && (underflow || BreaksBuffer(settings, video))) {
+            std::printf("quenc: warning: the passes' stream breaks the DVD video buffer\n");
+            onePassInstead = true;
+        }
+        if (onePassInstead) {
+            std::printf("quenc: encoding again in one pass\n");
+            if (runPass(0, 1, 1, underflow) != 0) {
+                std::fprintf(stderr, "quenc: error: encoding failed\n");
+                return 1;
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "\nquenc: error: %s\n", e.what());
+        return 1;
+    }
+    if (!HoldRateAndBuffer(settings, video)) {
+        // The video stage judges the stream by its size: a stream that a
+        // player would stutter on must not pass for a good one.
+        std::error_code removed;
+        std::filesystem::remove(settings.output, removed);
+        return 1;
     }
     std::error_code ec;
     std::filesystem::remove(passLog + "-0.log", ec);

@@ -215,6 +215,20 @@ std::vector<int> PassOrder(int passes) {
     return order;
 }
 
+int MaxKbpsOf(const QuencSettings& s) { return std::clamp(s.maxKbps > 0 ? s.maxKbps : DvdMaxKbps, 1, DvdMaxKbps); }
+
+BufferModel DvdBufferModel(const QuencSettings& s, const framesrv::VideoFormat& video) {
+    const double bitsPerSecond = 1000.0 * MaxKbpsOf(s);
+    BufferModel m;
+    m.size = DvdBufferBits;
+    m.bitsPerPicture = bitsPerSecond / s.frameRate.value_or(video.rate).Value();
+    // The multiplexer takes the first picture out of the buffer 80 ms after
+    // it starts to fill it (its run-in for DVD): a first picture larger than
+    // what arrives by then arrives too late.
+    m.initial = std::min(m.size, bitsPerSecond * 0.08);
+    return m;
+}
+
 std::vector<std::string> EncoderArguments(const QuencSettings& s, const framesrv::VideoFormat& video, int pass,
                                           const std::string& passLog) {
     const framesrv::Rational rate = s.frameRate.value_or(video.rate);
@@ -223,11 +237,19 @@ std::vector<std::string> EncoderArguments(const QuencSettings& s, const framesrv
     // second and 18 at 29.97; the video rate at most 9.8 Mbit/s.
     const int maxGop = ntsc ? 18 : 15;
     const int gop = std::clamp(s.gopSize, 1, maxGop);
-    const int maxKbps = std::clamp(s.maxKbps > 0 ? s.maxKbps : DvdMaxKbps, 1, DvdMaxKbps);
+    const int maxKbps = MaxKbpsOf(s);
     const int average = std::min(s.averageKbps, maxKbps);
     std::vector<std::string> a = {"-an", "-sn", "-c:v", "mpeg2video", "-pix_fmt", "yuv420p", "-r", rate.Text()};
     a.insert(a.end(), {"-b:v", std::to_string(average) + "k", "-maxrate", std::to_string(maxKbps) + "k", "-bufsize",
-                       std::to_string(DvdBufferBits)});
+                       std::to_string(DvdBufferBits), "-rc_init_occupancy",
+                       std::to_string(static_cast<long long>(DvdBufferModel(s, video).initial))});
+    // The quantiser's whole range: the non-linear scale reaches 88 where the
+    // linear one stops at 62 (ffmpeg takes codes up to 28 of it), so hard
+    // pictures fit the buffer, and steps of 1 at the fine end, so easy ones
+    // spend the average on quality before any stuffing does. The rate
+    // control's own floor (-lmin, in its lambda units of 118 per code) would
+    // otherwise stop it at code 2.
+    a.insert(a.end(), {"-non_linear_quant", "1", "-qmin", "1", "-lmin", "118", "-qmax", "28"});
     if (s.constantRate) a.insert(a.end(), {"-minrate", std::to_string(average) + "k"});
     else if (s.minKbps > 0 && s.minKbps < average) a.insert(a.end(), {"-minrate", std::to_string(s.minKbps) + "k"});
     a.insert(a.end(), {"-g", std::to_string(gop), "-bf", std::to_string(std::clamp(s.maxBFrames, 0, gop - 1)), "-dc",

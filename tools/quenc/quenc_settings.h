@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framesrv/served_script.h"
+#include "video_buffer.h"
 
 namespace kivo::quenc {
 
@@ -54,6 +55,14 @@ bool ReadEclSettings(const std::string& path, QuencSettings& settings, std::stri
 // DVD-Video limits.
 inline constexpr int DvdMaxKbps = 9800;
 inline constexpr int DvdBufferBits = 1835008;  // 224 KiB of video buffer
+
+// The maximum rate the stream is encoded for (kbps): the asked one within
+// DVD-Video's.
+int MaxKbpsOf(const QuencSettings& settings);
+
+// The decoder's buffer the stream must decode within, at the maximum rate
+// and the frame rate of the stream.
+BufferModel DvdBufferModel(const QuencSettings& settings, const framesrv::VideoFormat& video);
 
 // The ffmpeg output options that encode the script's picture in one pass of
 // PassOrder. `passLog` is the prefix of the rate control's statistics that
