@@ -344,12 +344,12 @@ TEST_F(Quenc, ControlFileFormHoldsTheAverageAndTheBuffer) {
         const std::string mpv = out + kind + ".MPV";
         const std::string ecl = out + kind + ".ECL";
         test::WriteFile(ecl, "[item]\r\nvid_file0=" + mpv +
-                                 "\r\nvbr_brate_avg=7000\r\nvbr_brate_min=1500\r\nvbr_brate_max=8000\r\n"
+                                 "\r\nvbr_brate_avg=6000\r\nvbr_brate_min=1500\r\nvbr_brate_max=8000\r\n"
                                  "vbr_pass=1\r\nframe_rate_idx=3\r\nprogressive=1\r\n[file]\r\nname=" +
                                  script + "\r\n");
         ASSERT_TRUE(Run("quenc", "-batch -ecl \"" + ecl + "\""));
         ASSERT_TRUE(std::filesystem::exists(mpv)) << Console(12);
-        EXPECT_NEAR(AverageKbps(mpv), 7000, 350) << Console(12);
+        EXPECT_NEAR(AverageKbps(mpv), 6000, 300) << Console(12);
         EXPECT_EQ(MplexComplaints(mpv, out), "");
     }
 }

@@ -250,8 +250,16 @@ std::vector<std::string> EncoderArguments(const QuencSettings& s, const framesrv
     // control's own floor (-lmin, in its lambda units of 118 per code) would
     // otherwise stop it at code 2.
     a.insert(a.end(), {"-non_linear_quant", "1", "-qmin", "1", "-lmin", "118", "-qmax", "28"});
+    // The one pass's rate control corrects its course once the stream is
+    // this far (bits) from the average: ffmpeg's 4 Mbit lets a short or
+    // uneven movie end a fifth or more above it.
+    a.insert(a.end(), {"-bt", std::to_string(std::max(1, average / 5)) + "k"});
+    // A variable-rate DVD stream has no minimum rate for the decoder's
+    // buffer, and ffmpeg's rate control, holding one, misjudges the
+    // non-linear scale and ends a third above the average on hard pictures:
+    // the minimum is left to the stuffing that brings the stream up to its
+    // average.
     if (s.constantRate) a.insert(a.end(), {"-minrate", std::to_string(average) + "k"});
-    else if (s.minKbps > 0 && s.minKbps < average) a.insert(a.end(), {"-minrate", std::to_string(s.minKbps) + "k"});
     a.insert(a.end(), {"-g", std::to_string(gop), "-bf", std::to_string(std::clamp(s.maxBFrames, 0, gop - 1)), "-dc",
                        std::to_string(std::clamp(s.dcPrecision, 8, 10))});
     // ffmpeg cannot detect scene changes inside closed groups of pictures.

@@ -20,7 +20,7 @@ struct QuencSettings {
     std::string output;  // the MPEG-2 elementary stream
     int averageKbps = 0;
     int maxKbps = 0;  // 0: the DVD maximum
-    int minKbps = 0;
+    int minKbps = 0;  // read, but a variable-rate stream is not held to it (EncoderArguments)
     int passes = 1;
     std::string aspect = "4:3";
     bool interlaced = false;
