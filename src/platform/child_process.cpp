@@ -145,7 +145,7 @@ ChildProcess::~ChildProcess() { Close(); }
 void ChildProcess::Close() {
     if (pidfd_ >= 0) {
         Release();
-        // Still running: let it go; init reaps it once the program has gone.
+        // Still running: let it go; it ends with the program at the latest.
         if (pidfd_ >= 0) ::close(pidfd_);
     }
     pidfd_ = -1;
