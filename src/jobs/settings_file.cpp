@@ -275,6 +275,10 @@ constexpr const char* FontSubstitutes[] = {"CP1250", "CP1251", "CP1252", "CP1253
 
 int DefaultNumber(const char* text, int current) { return text ? std::atoi(text) : current; }
 
+bool IsDigits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // A stored value the load does not take is said in the log, with what
 // stands in for it.
 void LogValueNotTaken(const IniFile& ini, const std::string& section, const std::string& key, const std::string& stored,
@@ -309,7 +313,7 @@ int ReadNumber(const IniFile& ini, const std::string& section, const std::string
 std::string ReadDigits(const IniFile& ini, const SettingsKey& k, const std::string& fallback) {
     const std::string stored = ini.ReadString(k.section, k.key, fallback);
     if (stored.empty()) return stored;
-    if (!std::all_of(stored.begin(), stored.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!IsDigits(stored)) {
         LogValueNotTaken(ini, k.section, k.key, stored, "is not a number", fallback);
         return fallback;
     }
@@ -446,9 +450,7 @@ std::string QuencHackRefusal(const std::string& hack) {
         const bool number = AnyNoCase(QuencNumberOptions, w);
         if (number || SameTextNoCase(w, "-aspectratio")) {
             const std::string value = i + 1 < words.size() ? words[++i] : "";
-            const bool digits =
-                !value.empty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
-            if (number ? digits : value == "4:3" || value == "16:9") continue;
+            if (number ? IsDigits(value) : value == "4:3" || value == "16:9") continue;
             return "\"" + w + (value.empty() ? "\" without its value" : " " + value + "\"");
         }
         return "\"" + w + "\"";
