@@ -465,7 +465,7 @@ void CheckQuencHack(const std::string& fileName) {
     hack = DefaultQuencHack;
     Window().ShowMessage(MsgType::Warning,
                          fileName + ":\r\n[Video] quenc_hack holds " + refusal +
-                             ", which is no option of the video encoder that takes no file.\r\n"
+                             ", but it may hold only video encoder options that name no file.\r\n"
                              "The default options are used:" +
                              hack,
                          MsgButtons::Ok);
