@@ -276,7 +276,7 @@ int32_t RunSubtitleJob(TSubDef& job) {
     for (srtRecord& entry : entries) {
         if (!PrepareEntry(job, entry, input.IsUtf8())) continue;
         if (job.mode == 0) {
-            WriteSrtEntry(output, entry);
+            WriteSrtEntry(output, entry, input.IsUtf8(), job.font.charset);
         } else {
             entry.text = WithItalicTagsOnly(entry.text, input.IsUtf8(), job.font.charset);
             WriteStlEntry(output, entry, job.fps);

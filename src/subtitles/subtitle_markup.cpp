@@ -155,6 +155,21 @@ std::string WithItalicTagsOnly(const std::string& text, bool utf8, int charset) 
     return Cleaned(text, utf8, charset, Keep::ItalicTags, false);
 }
 
+std::vector<std::string> SubtitleTextLines(const std::string& text, bool utf8, int charset) {
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '|') {
+            lines.emplace_back();
+            ++i;
+            continue;
+        }
+        const size_t length = CharacterLength(text, i, utf8 ? 0 : charset);
+        lines.back().append(text, i, length);
+        i += length;
+    }
+    return lines;
+}
+
 StyledLine StyleOfLine(const QString& line) {
     StyledLine styled;
     styled.text.reserve(line.size());

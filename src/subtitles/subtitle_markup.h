@@ -6,6 +6,7 @@
 // of ours can show (bold, italic, underline) is drawn; the rest is left out.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -22,6 +23,11 @@ std::string CleanSubtitleText(const std::string& text, bool utf8, int charset);
 // A text CleanSubtitleText gave, with its italic tags only, for the STL
 // script, which switches italic per entry and has no other markup.
 std::string WithItalicTagsOnly(const std::string& text, bool utf8, int charset);
+
+// The "|"-separated lines of an entry's text (bytes as for
+// CleanSubtitleText): the second byte of a double-byte character may be a
+// "|", and is no separator.
+std::vector<std::string> SubtitleTextLines(const std::string& text, bool utf8, int charset);
 
 // One line as the renderer draws it: its characters without tags, and the
 // styles a tag anywhere in it asks for.

@@ -9,6 +9,7 @@
 #include "foundation/text_helpers.h"
 #include "platform/file_names.h"
 #include "subtitles/subtitle_encoding.h"
+#include "subtitles/subtitle_markup.h"
 
 namespace kivo {
 
@@ -73,17 +74,6 @@ std::string XmlEscaped(const std::string& text) {
 
 namespace {
 
-// The "|"-separated parts of an entry's text, each as a line.
-void WriteTextLines(SubsTextFile& file, const std::string& text) {
-    size_t start = 0;
-    for (;;) {
-        const size_t bar = text.find('|', start);
-        file.Line(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-    }
-}
-
 const char* TrueFalse(bool on) { return on ? "TRUE" : "FALSE"; }
 
 std::string StlTime(const srtTime& time) {
@@ -95,11 +85,11 @@ std::string Quoted(const std::string& text) { return "\"" + XmlEscaped(text) + "
 
 }  // namespace
 
-void WriteSrtEntry(SubsTextFile& file, const srtRecord& entry) {
+void WriteSrtEntry(SubsTextFile& file, const srtRecord& entry, bool utf8, int charset) {
     if (entry.number > 1) file.Line("");
     file.Line(std::to_string(entry.number));
     file.Line(SrtTimeText(entry.startTime) + " --> " + SrtTimeText(entry.endTime));
-    WriteTextLines(file, entry.text);
+    for (const std::string& line : SubtitleTextLines(entry.text, utf8, charset)) file.Line(line);
 }
 
 void WriteStlHeader(SubsTextFile& file, const SubtitleFont& font) {

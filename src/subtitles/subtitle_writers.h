@@ -45,8 +45,9 @@ std::string SrtTimeText(const srtTime& time, char separator = ',');
 std::string XmlEscaped(const std::string& text);
 
 // One entry of the cleaned SRT: an empty line before every number above 1,
-// the number, the times, the text lines.
-void WriteSrtEntry(SubsTextFile& file, const srtRecord& entry);
+// the number, the times, the text lines (its bytes UTF-8 when `utf8`, else
+// in the code page of the character set `charset`).
+void WriteSrtEntry(SubsTextFile& file, const srtRecord& entry, bool utf8, int charset);
 // The fixed header of the STL script, with the font's name, size and styles.
 void WriteStlHeader(SubsTextFile& file, const SubtitleFont& font);
 // One STL entry; the entry's milliseconds become frame numbers at `fps` and

@@ -37,10 +37,18 @@ protected:
 };
 
 TEST_F(Writers, CleanedSrtEntries) {
-    EXPECT_EQ(Written([](SubsTextFile& f) { WriteSrtEntry(f, Entry(1, "Hello|World")); }),
+    EXPECT_EQ(Written([](SubsTextFile& f) { WriteSrtEntry(f, Entry(1, "Hello|World"), true, 0); }),
               "1\r\n00:00:01,000 --> 00:00:03,500\r\nHello\r\nWorld\r\n");
-    EXPECT_EQ(Written([](SubsTextFile& f) { WriteSrtEntry(f, Entry(2, "<i>Hello</i>")); }),
+    EXPECT_EQ(Written([](SubsTextFile& f) { WriteSrtEntry(f, Entry(2, "<i>Hello</i>"), true, 0); }),
               "\r\n2\r\n00:00:01,000 --> 00:00:03,500\r\n<i>Hello</i>\r\n");
+    // Double-byte characters whose second byte is "|" stay on their line.
+    const std::pair<int, const char*> doubleBytes[] = {{128, "\x83\x7C"}, {136, "\xA1\x7C"}, {130, "\x88\x7C"}};
+    for (const auto& [charset, character] : doubleBytes) {
+        const std::string text = std::string(character) + "|x";
+        EXPECT_EQ(Written([&](SubsTextFile& f) { WriteSrtEntry(f, Entry(1, text), false, charset); }),
+                  "1\r\n00:00:01,000 --> 00:00:03,500\r\n" + std::string(character) + "\r\nx\r\n")
+            << charset;
+    }
 }
 
 TEST_F(Writers, StlEntriesAtBothFrameRates) {
