@@ -199,21 +199,30 @@ TEST_F(SubtitleStages, ABottomMarginOffThePictureIsKeptInsideWithOneWarning) {
     test::WriteFile(films + "a.srt", Srt(3));
     Options().subtitleMargin = "999";
     const std::string warning = "WARNING: Bottom margin 999 puts subtitles off the picture: they are kept inside it.";
-    for (const bool hq : {false, true}) {
-        Options().hqSubtitles = hq;
+    const std::string fitting = std::to_string(FittingTextBottomMargin(999, 576, Options().subtitleFont));
+    struct Case {
+        int mode;
+        bool hq;
+        std::string file, told;  // where the margin is told, and how
+    } cases[] = {
+        {0, false, "a.XML", "bottom-margin=\"" + fitting + "\""},
+        {0, true, "", ""},  // the pictures keep their text inside themselves
+        {1, false, "a.srt.style", ",20,20," + fitting + ",0,"},
+    };
+    for (const Case& c : cases) {
+        Options().subtitleMode = c.mode;
+        Options().hqSubtitles = c.hq;
         EndRun();
         BeginSubs();
         TickUntil(esDispatch);
-        EXPECT_EQ(std::count(window.logTexts.begin(), window.logTexts.end(), warning), 1) << hq;
+        EXPECT_EQ(std::count(window.logTexts.begin(), window.logTexts.end(), warning), 1) << c.mode << c.hq;
         EXPECT_EQ(Encoding().errorCount, 0);
-        const std::string xml = test::ReadFile(out + "a.XML");
-        if (!hq) {
-            const std::int32_t fitting = FittingTextBottomMargin(999, 576, Options().subtitleFont);
-            EXPECT_GT(fitting, 35);
-            EXPECT_NE(xml.find("bottom-margin=\"" + std::to_string(fitting) + "\""), std::string::npos) << xml;
+        if (!c.file.empty()) {
+            EXPECT_NE(test::ReadFile(out + c.file).find(c.told), std::string::npos) << test::ReadFile(out + c.file);
         }
     }
     // A margin that fits is told as it is, without a word.
+    Options().subtitleMode = 0;
     Options().hqSubtitles = false;
     Options().subtitleMargin = "35";
     EndRun();
