@@ -288,13 +288,23 @@ TEST_F(Startup, StoredColumnWidthsAreTakenWithinWhatTheGridAllowsAndFitItsWidth)
         return sum;
     };
 
-    // Read at start-up, before the grid has its width.
-    const int fourth = grid->columnWidth(3);
-    WriteFile(program.file("kivo.ini"), "[General]\r\nAuto_Save_List=0\r\nCols0=-3\r\nCols1=5000\r\nCols2=0\r\n");
-    ASSERT_TRUE(form->FormShow());
+    // Placed before the grid has its width: fitted once it has one.
+    WindowPlacement wide = form->MainWindowPlacement();
+    wide.columnWidths = {16, 237, 34, 29, 29, 29, 40, 46, 3000};
+    form->PlaceMainWindow(wide);
     form->show();
     QCoreApplication::processEvents();
     const int room = grid->viewport()->width();
+    EXPECT_LE(total(), room);
+    EXPECT_EQ(grid->columnWidth(8), grid->columnWidth(1)) << "the two widest share the room left";
+    EXPECT_EQ(grid->columnWidth(2), 34);
+
+    // Read at start-up as the program does it, once the window is shown.
+    const int fourth = grid->columnWidth(3);
+    WriteFile(program.file("kivo.ini"),
+              "[General]\r\nAuto_Save_List=0\r\nCols0=-3\r\nCols1=5000\r\nCols2=0\r\nCols8=52\r\n");
+    ASSERT_TRUE(form->FormShow());
+    QCoreApplication::processEvents();
     EXPECT_EQ(grid->columnWidth(0), least);
     EXPECT_EQ(grid->columnWidth(2), least);
     EXPECT_EQ(grid->columnWidth(3), fourth) << "a column the file does not name keeps its width";
