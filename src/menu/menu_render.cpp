@@ -34,6 +34,10 @@ void MoveTop(TKvMenuItem& item, int from, int to) {
     item.bottom = item.top + height;
 }
 
+// Rows counted from the picture's top (y grows downwards).
+int EvenRowAtOrAbove(int y) { return y & ~1; }
+int EvenRowAtOrBelow(int y) { return (y + 1) & ~1; }
+
 QImage BlackOverlay(int width, int height) {
     QImage overlay(width, height, QImage::Format_Indexed8);
     QList<QRgb> table;
@@ -86,6 +90,12 @@ void DrawButtonBars(QImage& canvas, Colour colour) {
         item.y0 = label.top - p.top + text.height + BarGap;
         item.x1 = item.x0 + text.width;
         item.y1 = item.y0 + BarHeight;
+        // A button whose rows start or end odd may not show on an interlaced
+        // screen, whose two fields each carry every other row (spumux warns
+        // for each): the bar grows to even rows. The picture's height is
+        // even, so a bar inside it stays inside.
+        item.y0 = EvenRowAtOrAbove(item.y0);
+        item.y1 = EvenRowAtOrBelow(item.y1);
         // The stored rectangle is the bar's; only its drawing is clipped.
         const int x0 = std::max(item.x0, 0), x1 = std::min(item.x1, canvas.width());
         const int y0 = std::max(item.y0, 0), y1 = std::min(item.y1, canvas.height());

@@ -29,8 +29,9 @@ void FitMenuToFormat(TKvMenu& layout, bool pal);
 // The captions of the visible items in the item font, in `colour`.
 void DrawItemCaptions(QPainter& canvas, Colour colour, int quality);
 // A 4-pixel bar as wide as each visible item's caption, 2 pixels below its
-// text, filled in `colour` (the nearest of the 16 palette colours on an
-// indexed picture); the rectangles go into ActiveLayout().
+// text and grown to start and end on even rows, filled in `colour` (the
+// nearest of the 16 palette colours on an indexed picture); the rectangles go
+// into ActiveLayout().
 void DrawButtonBars(QImage& canvas, Colour colour);
 // The canvas's font with another output quality (4: antialiased, 3: not).
 void SetFontQuality(QPainter& canvas, int quality);

@@ -81,6 +81,17 @@ bool AllPixels(const QImage& image, QRgb colour) {
     return true;
 }
 
+// The button of an item whose label's top lies at picture row `top`: the
+// 4-row bar 2 rows below the caption's text, grown by at most a row at either
+// end so that it starts and ends on an even row.
+void ExpectBarRows(const TKvMenuItem& item, int top, int textHeight) {
+    const int bar = top + textHeight + 2;
+    EXPECT_EQ(item.y0 % 2, 0) << item.y0;
+    EXPECT_EQ(item.y1 % 2, 0) << item.y1;
+    EXPECT_TRUE(item.y0 == bar || item.y0 == bar - 1) << item.y0 << " for " << bar;
+    EXPECT_TRUE(item.y1 == bar + 4 || item.y1 == bar + 5) << item.y1 << " for " << bar;
+}
+
 // The bounding box of the pixels that are not `colour`.
 QRect Marked(const QImage& image, QRgb colour) {
     QRect box;
@@ -108,11 +119,10 @@ TEST_F(MenuRender, DefaultLayoutWithTwoMovies) {
     // Item 1 at editor (112, 256): a bar as wide as its caption, 2 pixels below its text.
     const LabelSize text = TextBox("movie1", layout.itemFont);
     EXPECT_EQ(Item(1).x0, 52);
-    EXPECT_EQ(Item(1).y0, 252 + text.height + 2);
+    ExpectBarRows(Item(1), 252, text.height);
     EXPECT_EQ(Item(1).x1, 52 + text.width);
-    EXPECT_EQ(Item(1).y1, Item(1).y0 + 4);
     EXPECT_EQ(Item(2).x0, 52);
-    EXPECT_EQ(Item(2).y0, 316 + text.height + 2);
+    ExpectBarRows(Item(2), 316, text.height);
     EXPECT_EQ(Item(3).x1, 0);  // hidden: untouched
 
     const QImage highlight = Load(Highlight());
@@ -156,8 +166,37 @@ TEST_F(MenuRender, EmptyCaptionStoresAZeroWidthButton) {
     Item(1).caption = "";
     RenderMenu(layout, Jpg());
     EXPECT_EQ(Item(1).x1, Item(1).x0);
-    EXPECT_EQ(Item(1).y1, Item(1).y0 + 4);
+    ExpectBarRows(Item(1), 252, TextBox("", layout.itemFont).height);
     EXPECT_TRUE(AllPixels(Load(Highlight()), qRgb(0, 0, 0)));
+}
+
+TEST_F(MenuRender, ButtonsStartAndEndOnEvenRowsInsideThePicture) {
+    // Label tops of either parity, with two item sizes, down to a bar that
+    // ends on the picture's last row.
+    for (const int size : {18, 13}) {
+        SCOPED_TRACE(size);
+        Movies().count = 0;
+        InitMenuLayout(layout, true);
+        ListMovies(4);
+        layout.itemFont.size = size;
+        const int textHeight = TextBox("movie1", layout.itemFont).height;
+        const int tops[] = {0, 1, 317, 576 - textHeight - 2 - 4 - 1};  // picture rows
+        for (int k = 1; k <= 4; ++k) {
+            Item(k).top = 4 + tops[k - 1];
+            Item(k).left = 112 + 180 * (k - 1);  // side by side, so each bar stands alone
+        }
+        RenderMenu(layout, Jpg());
+        const QImage highlight = Load(Highlight());
+        for (int k = 1; k <= 4; ++k) {
+            ExpectBarRows(Item(k), tops[k - 1], textHeight);
+            EXPECT_LE(Item(k).y1, 576);
+            // The bar drawn is the button, row for row.
+            const TKvMenuItem& item = Item(k);
+            EXPECT_EQ(Marked(highlight.copy(item.x0 - 180 / 2, 0, 180, 576), qRgb(0, 0, 0)),
+                      QRect(180 / 2, item.y0, item.x1 - item.x0, item.y1 - item.y0))
+                << k;
+        }
+    }
 }
 
 TEST_F(MenuRender, OverlaysDifferOnlyInTheBarColour) {
@@ -211,7 +250,7 @@ TEST_F(MenuRender, LabelBelowThePictureIsClippedButKeepsItsRectangle) {
     ListMovies(1);
     Item(1).top = 470;  // from a stored layout; the picture ends at 484
     RenderMenu(layout, Jpg());
-    EXPECT_EQ(Item(1).y0, 466 + TextBox("movie1", layout.itemFont).height + 2);
+    ExpectBarRows(Item(1), 466, TextBox("movie1", layout.itemFont).height);
     EXPECT_GT(Item(1).y1, 480);
     EXPECT_TRUE(AllPixels(Load(Highlight()), qRgb(0, 0, 0)));
 }
