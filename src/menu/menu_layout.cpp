@@ -95,6 +95,8 @@ void LoadMenuEditor() {
     LoadLabel(ItemLabel(0), layout.title, layout.titleFont);
     for (int k = 1; k <= MenuItemCount; ++k)
         LoadLabel(ItemLabel(k), layout.items[static_cast<std::size_t>(k)], layout.itemFont);
+    // The editor shows what the disc will: captions whole on the picture.
+    FitCaptionsInPicture();
     editor.highlightBox = layout.highlightColor;
     editor.selectBox = layout.selectColor;
     editor.dragCount = 0;

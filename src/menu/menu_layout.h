@@ -52,8 +52,9 @@ void CloseUpMenuItems(TKvMenu& layout, int position, int count);
 void SwapMenuCaptions(TKvMenu& layout, int a, int b);
 
 // The whole ActiveLayout() into the editor's labels, colour boxes and picture
-// (LoadBackground, or black). Throws MenuPictureError when the background
-// cannot be loaded; everything else is loaded by then.
+// (LoadBackground, or black); a caption that would run off the picture is
+// fitted into it (FitCaptionsInPicture). Throws MenuPictureError when the
+// background cannot be loaded; everything else is loaded by then.
 void LoadMenuEditor();
 // The whole editor back into ActiveLayout().
 void StoreLayout();

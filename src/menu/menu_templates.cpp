@@ -1,6 +1,8 @@
 #include "menu/menu_templates.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace kivo {
 
@@ -72,6 +74,32 @@ bool SpansOverlap(int aStart, int aLength, int bStart, int bLength) {
            (aStart >= bStart && bStart + bLength + OverlapGap >= aStart);
 }
 
+// The largest size from 1 up to `size` at which every label of `labels` is at
+// most `width` wide (1 when none is); the labels keep the size they had.
+// A halving search: a stored size may be huge, and text grows with its size.
+template <typename Labels>
+std::int32_t LargestSizeWithin(const Labels& labels, std::int32_t size, int width) {
+    auto fits = [&labels, width](std::int32_t at) {
+        for (const MenuLabel* label : labels) {
+            TKvFont font = label->font();
+            font.size = at;
+            if (LabelBox(label->caption(), font).width > width) return false;
+        }
+        return true;
+    };
+    if (size <= 1 || fits(size)) return size;
+    std::int32_t low = 1, high = size - 1;  // fits(low) is taken for granted
+    while (low < high) {
+        const std::int32_t mid = low + (high - low + 1) / 2;
+        if (fits(mid)) {
+            low = mid;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return low;
+}
+
 bool FitsPicture(const MenuLabel& label, int left, int top, const MenuPictureArea& p) {
     return left >= p.left && left <= p.left + p.width - label.width() && top >= p.top &&
            top <= p.top + p.height - label.height();
@@ -108,6 +136,29 @@ void ApplyMenuTemplate(int which) {
     title.left = p.left + (p.width - title.width()) / 2;
     title.top = TemplateTop(TitleTemplateTop);
     AutoSizeItems();
+    FitCaptionsInPicture();
+}
+
+void FitCaptionsInPicture() {
+    const MenuPictureArea& p = MenuEditor().picture;
+    MenuLabel& title = ItemLabel(0);
+    if (title.width() > p.width) title.SetFontSize(LargestSizeWithin(std::array{&title}, title.font().size, p.width));
+    if (title.left < p.left || title.left + title.width() > p.left + p.width)
+        title.left = p.left + (p.width - title.width()) / 2;
+
+    std::vector<const MenuLabel*> shown;
+    for (int k = 1; k <= MenuItemCount; ++k)
+        if (ItemVisible(k)) shown.push_back(&ItemLabel(k));
+    const std::int32_t size = ItemLabel(1).font().size;
+    const std::int32_t fitting = LargestSizeWithin(shown, size, p.width);
+    // The items share one font, hidden ones too.
+    if (fitting < size)
+        for (int k = 1; k <= MenuItemCount; ++k) ItemLabel(k).SetFontSize(fitting);
+    for (int k = 1; k <= MenuItemCount; ++k) {
+        if (!ItemVisible(k)) continue;
+        MenuLabel& label = ItemLabel(k);
+        label.left = std::clamp(label.left, p.left, std::max(p.left, p.left + p.width - label.width()));
+    }
 }
 
 void AutoSizeItems() {

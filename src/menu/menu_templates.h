@@ -15,11 +15,19 @@ inline constexpr int MenuTemplateCount = 4;
 const char* MenuTemplateCaption(int which);
 
 // Sets the left and top of all ten item labels, visible or not, centres the
-// title at top 75, then AutoSizeItems. On a 720 x 480 picture every template
-// top t becomes 4 + (t - 4) * 480 / 576, so the rows stay inside the picture.
+// title at top 75, then AutoSizeItems and FitCaptionsInPicture. On a 720 x 480
+// picture every template top t becomes 4 + (t - 4) * 480 / 576, so the rows
+// stay inside the picture.
 void ApplyMenuTemplate(int which);
 // A template top for the current picture height.
 int TemplateTop(int top);
+
+// Keeps every caption that is drawn whole on the picture: a label that runs
+// past the picture's left or right edge moves in (the title, which the
+// templates centre, is centred), and a caption wider than the picture gets
+// the largest font size at which it fits: the title its own, the items their
+// shared font. Only the title and the visible items take part.
+void FitCaptionsInPicture();
 
 // Item font sizes 18 down to 7, written into ActiveLayout() and every item
 // label at each step, until no two visible items overlap and none is outside.

@@ -4,6 +4,8 @@
 // made at build time.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -13,8 +15,10 @@
 #include "engine/run_tick.h"
 #include "jobs/movie_list.h"
 #include "jobs/settings_records.h"
+#include "menu/menu_labels.h"
 #include "menu/menu_layout.h"
 #include "menu/menu_render.h"
+#include "menu/menu_templates.h"
 #include "platform/paths.h"
 #include "support/fixtures.h"
 
@@ -87,6 +91,7 @@ protected:
         std::string output;
         EXPECT_EQ(test::RunProgram({test::BinDir() + "/kivobatch", out + "tmpbatch.bat"}, &output), 0) << output;
         EXPECT_FALSE(HasErrorWords(output)) << output;
+        EXPECT_EQ(Upper(output).find("WARN"), std::string::npos) << output;
         ASSERT_GT(fs::file_size(out + "kivo_menu_buttons.mpg"), 0u) << output;
     }
     void Author(bool useMenu) {
@@ -156,15 +161,12 @@ TEST_F(AuthoringTools, TenMoviesWithChaptersAndMenuAuthorWithoutWarnings) {
     // Three minutes each on paper: chapters at 1 and 2 minutes.
     for (int k = 1; k <= 10; ++k) Movies().slots[static_cast<std::size_t>(k)].info.durationMs = 180000;
     MakeMenu();
-    // The last caption runs past the picture's right edge: its button ends there.
-    EXPECT_GT(Rectangle(10)[2], 720);
+    // The last caption would run past the picture's right edge: it is moved in, whole.
+    EXPECT_EQ(Rectangle(10)[2], 720);
+    EXPECT_EQ(Rectangle(10)[2] - Rectangle(10)[0], TextBox(names[9], layout.itemFont).width);
     const auto buttons = ButtonsOfMenuStream();
     ASSERT_EQ(buttons.size(), 10u);
-    for (int k = 1; k <= 10; ++k) {
-        std::array<int, 4> inside = Rectangle(k);
-        inside[2] = std::min(inside[2], 720);
-        EXPECT_EQ(buttons[static_cast<std::size_t>(k - 1)], inside) << k;
-    }
+    for (int k = 1; k <= 10; ++k) EXPECT_EQ(buttons[static_cast<std::size_t>(k - 1)], Rectangle(k)) << k;
 
     std::string xml;
     WriteDvdAuthorXml(out, false, false, true, xml);
@@ -193,6 +195,92 @@ TEST_F(AuthoringTools, NtscJoinedMenuFromAPalLayoutHasOneButtonInsideThePicture)
     EXPECT_LE(Rectangle(1)[3], 480);
     Author(true);
     EXPECT_FALSE(fs::exists(out + "AUTHOR/VIDEO_TS/VTS_02_0.IFO"));
+}
+
+// The menus a user makes: both standards, the four templates, join mode,
+// the default font with short names and long, non-ASCII titles. spumux
+// takes every one without a warning, and every caption and its button lie
+// inside the picture, whole.
+TEST_F(AuthoringTools, MenusOfEveryTemplateAndStandardPassSpumuxWithoutWarnings) {
+    struct MenuCase {
+        const char* name;
+        bool pal;
+        bool wide;
+        int which;  // template
+        bool join;
+        int movies;
+        bool longTitles;
+    };
+    const MenuCase cases[] = {
+        {"PAL 4:3 22222", true, false, mtRows22222, false, 10, false},
+        {"NTSC 16:9 22222", false, true, mtRows22222, false, 10, false},
+        {"PAL 3331 long", true, false, mt3331, false, 10, true},
+        {"NTSC 442 long", false, false, mt442, false, 10, true},
+        {"PAL 16:9 55 long", true, true, mt55, false, 10, true},
+        {"NTSC 55", false, false, mt55, false, 7, false},
+        {"PAL joined long", true, false, mtRows22222, true, 3, true},
+        {"NTSC 16:9 joined 3331", false, true, mt3331, true, 4, false},
+    };
+    const char* shortNames[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa"};
+    const char* longNames[] = {
+        "The Extraordinary Adventures of a Very Long Movie Name Indeed",
+        "Fr\xC3\xA8re Jacques et l'\xC3\xA9t\xC3\xA9 \xC3\xA0 Montr\xC3\xA9"
+        "al, \xC3\xA9pisode deux",
+        "Holiday",
+        "\xD0\x9B\xD0\xB5\xD1\x82\xD0\xBE \xD0\xB2 \xD0\xB4\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBD\xD0\xB5 "
+        "\xD1\x83 \xD0\xB1\xD0\xB0\xD0\xB1\xD1\x83\xD1\x88\xD0\xBA\xD0\xB8 \xD0\xB8 "
+        "\xD0\xB4\xD0\xB5\xD0\xB4\xD1\x83\xD1\x88\xD0\xBA\xD0\xB8",
+        "5",
+        "Wedding of Anna and Paul, the whole day from church to dance",
+        "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+        "eight",
+        "nine",
+        "Grandfather's ninetieth birthday party in the garden"};
+    for (const MenuCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Movies().count = 0;
+        ClearMovieList();
+        const fs::path folder = dir.path() / c.name;
+        fs::create_directories(folder);
+        out = folder.string() + "/";
+        PathSettings().outputFolder = out;
+        VideoSettings().palOutput = c.pal;
+        VideoSettings().wideOutput = c.wide;
+        Options().joinMode = c.join;
+        InitMenuLayout(layout, c.pal);
+        for (int k = 0; k < c.movies; ++k) Movie(c.longTitles ? longNames[k] : shortNames[k], c.wide);
+        if (c.longTitles) layout.title.caption = "Our Summer Holidays in the Mountains and at the Seaside, 2026";
+        // What the editor's template button and "Accept" do.
+        SetJoinVisibility(layout, c.join);
+        SetActiveLayout(layout);
+        LoadMenuEditor();
+        ApplyMenuTemplate(c.which);
+        StoreLayout();
+
+        MakeMenu();
+        const int height = c.pal ? 576 : 480;
+        const int buttons = c.join ? 1 : c.movies;
+        const auto back = ButtonsOfMenuStream();
+        ASSERT_EQ(back.size(), static_cast<std::size_t>(buttons));
+        for (int k = 1; k <= buttons; ++k) {
+            const std::array<int, 4> r = Rectangle(k);
+            EXPECT_EQ(back[static_cast<std::size_t>(k - 1)], r) << k;
+            EXPECT_TRUE(r[0] >= 0 && r[2] <= 720 && r[1] >= 0 && r[3] <= height) << k;
+            EXPECT_EQ(r[1] % 2, 0) << k;
+            EXPECT_EQ(r[3] % 2, 0) << k;
+            // The whole caption is on the page: its button is as wide as its text.
+            const std::string& caption = layout.items[static_cast<std::size_t>(k)].caption;
+            EXPECT_GE(r[2] - r[0], TextBox(caption, ItemLabel(k).font()).width) << k;
+        }
+        // The title and every caption as drawn lie whole inside the picture.
+        EXPECT_EQ(QImage(QString::fromStdString(out + "kivo_menu.jpg")).size(), QSize(720, height));
+        for (int k = 0; k <= (c.join ? 1 : c.movies); ++k) {
+            const MenuLabel& label = ItemLabel(k);
+            EXPECT_EQ(label.width(), LabelBox(label.caption(), label.font()).width) << k;
+            EXPECT_TRUE(label.left >= 60 && label.left + label.width() <= 780) << k << ": " << label.left;
+        }
+        Author(true);
+    }
 }
 
 }  // namespace

@@ -185,5 +185,82 @@ TEST_F(MenuTemplates, DragThatWouldLeaveThePictureMovesNothing) {
     EXPECT_FALSE(LabelMouseMove(1, true, false, 0, 1));
 }
 
+TEST_F(MenuTemplates, CaptionsThatWouldRunOffThePictureMoveIn) {
+    const std::string longer = "A much longer title typed in the editor";
+    const int width = LabelBox(longer, layout.itemFont).width;
+    struct Case {
+        const char* what;
+        int item;  // 0 the title
+        int left;
+        std::string caption;
+        int fitted;  // the left it ends at
+    };
+    const Case cases[] = {
+        {"item past the right edge", 6, 472, longer, 780 - width},
+        {"item ending on the right edge", 6, 780 - width, longer, 780 - width},
+        {"item left of the picture", 2, 20, "Two", 60},
+        {"item inside", 3, 300, longer, 300},
+        {"title past the right edge: centred", 0, 500, "Our Holidays of 2026",
+         60 + (720 - LabelBox("Our Holidays of 2026", layout.titleFont).width) / 2},
+        {"title inside keeps its place", 0, 100, "Our Holidays of 2026", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TKvMenuItem& entry = c.item == 0 ? layout.title : Item(c.item);
+        entry.visible = true;
+        entry.caption = c.caption;
+        entry.left = c.left;
+        LoadMenuEditor();
+        EXPECT_EQ(ItemLabel(c.item).left, c.fitted);
+        EXPECT_EQ(ItemLabel(c.item).top, entry.top);
+        // Moving is enough: the font stays.
+        EXPECT_EQ(ItemLabel(c.item).font().size, c.item == 0 ? 24 : 18);
+        entry.visible = c.item == 0;
+    }
+    // A hidden item is not drawn and stays where it is.
+    Item(4).caption = longer;
+    Item(4).left = 700;
+    LoadMenuEditor();
+    EXPECT_EQ(ItemLabel(4).left, 700);
+}
+
+TEST_F(MenuTemplates, CaptionWiderThanThePictureGetsTheLargestSizeThatFits) {
+    // The title has its own font.
+    layout.title.caption = "Our Summer Holidays in the Mountains and at the Seaside, 2026";
+    ASSERT_GT(LabelBox(layout.title.caption, layout.titleFont).width, 720);
+    LoadMenuEditor();
+    const MenuLabel& title = ItemLabel(0);
+    EXPECT_LE(title.width(), 720);
+    EXPECT_GE(title.left, 60);
+    EXPECT_LE(title.left + title.width(), 780);
+    TKvFont bigger = title.font();
+    ++bigger.size;
+    EXPECT_GT(LabelBox(title.caption(), bigger).width, 720);
+    EXPECT_EQ(ItemLabel(1).font().size, 18);  // the items keep theirs
+
+    // The items share one: a caption too wide shrinks them all, hidden ones too.
+    const std::string wide = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+    Item(1).visible = Item(2).visible = true;
+    Item(2).caption = wide;
+    LoadMenuEditor();
+    const std::int32_t size = ItemLabel(2).font().size;
+    EXPECT_LT(size, 18);
+    EXPECT_LE(ItemLabel(2).width(), 720);
+    EXPECT_EQ(ItemLabel(2).left, 60 + 720 - ItemLabel(2).width());
+    TKvFont one = ItemLabel(2).font();
+    ++one.size;
+    EXPECT_GT(LabelBox(wide, one).width, 720);
+    for (int k = 1; k <= 10; ++k) EXPECT_EQ(ItemLabel(k).font().size, size) << k;
+    // What the labels show reaches the layout only through the editor's "Accept".
+    EXPECT_EQ(layout.itemFont.size, 18);
+
+    // A size from a hand-made settings file shrinks as well, at once.
+    layout.titleFont.size = 2000000000;
+    layout.title.caption = "KIVO";
+    LoadMenuEditor();
+    EXPECT_LE(ItemLabel(0).width(), 720);
+    EXPECT_GT(ItemLabel(0).font().size, 24);
+}
+
 }  // namespace
 }  // namespace kivo

@@ -380,5 +380,41 @@ TEST_F(MenuEditorWindowTest, ColourBoxesAndHelp) {
     WithEditor([](TfrmKvMenu& w) { EXPECT_FALSE(w.Memo1->isVisible()); });
 }
 
+TEST_F(MenuEditorWindowTest, RenamedOrRestyledCaptionStaysWholeOnThePicture) {
+    layout.items[2].left = 472;  // the right column
+    const QRect picture(60, 4, 720, 576);
+    WithEditor([this, &picture](TfrmKvMenu& w) {
+        // An item renamed longer moves left until it ends at the picture's edge.
+        answer = "The Extraordinary Adventures of a Long Movie";
+        Click(w.LabelView(2));
+        for (int i = 0; i < 100 && prompts.empty(); ++i) QTest::qWait(20);
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_EQ(w.LabelView(2)->geometry().right(), picture.right());
+        EXPECT_EQ(w.LabelView(2)->width(), LabelBox(answer, layout.itemFont).width);
+
+        // A title wider than the picture gets a smaller size and is centred.
+        answer = "Our Summer Holidays in the Mountains and at the Seaside, 2026";
+        Click(w.LabelView(0));
+        for (int i = 0; i < 100 && prompts.size() < 2; ++i) QTest::qWait(20);
+        ASSERT_EQ(prompts.size(), 2u);
+        EXPECT_TRUE(picture.contains(w.LabelView(0)->geometry())) << w.LabelView(0)->geometry().x();
+        EXPECT_LT(ItemLabel(0).font().size, 24);
+
+        // A larger item font: the long caption moves in again.
+        chosenFont = TKvFont{"Arial", 0xFFFFFF, 22, 0};
+        DoubleClick(w.LabelView(1));
+        EXPECT_EQ(fontDialogs, 1);
+        EXPECT_TRUE(picture.contains(w.LabelView(2)->geometry())) << w.LabelView(2)->geometry().x();
+        EXPECT_EQ(w.LabelView(2)->geometry().right(), picture.right());
+        w.btnAccept->click();
+    });
+    EXPECT_EQ(layout.items[2].caption, "The Extraordinary Adventures of a Long Movie");
+    EXPECT_EQ(layout.items[2].right, 780);
+    EXPECT_EQ(layout.itemFont.size, 22);
+    EXPECT_LT(layout.titleFont.size, 24);
+    EXPECT_LE(layout.title.right, 780);
+    EXPECT_GE(layout.title.left, 60);
+}
+
 }  // namespace
 }  // namespace kivo

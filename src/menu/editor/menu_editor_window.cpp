@@ -258,7 +258,9 @@ void TfrmKvMenu::LabelClick(int index) {
         if (MenuEditor().doubleClickSeen || !isVisible()) return;
         MenuLabel& label = ItemLabel(index);
         label.SetCaption(MenuDialogs().inputText(this, "Kivo Menu editor", "Enter new Title", label.caption()));
-        labels_[index]->ShowLabel();
+        // A longer caption must not run off the menu (nor off the disc).
+        FitCaptionsInPicture();
+        ShowEditorState();
     });
 }
 
@@ -272,6 +274,7 @@ void TfrmKvMenu::LabelDblClick(int index) {
         // The items always share one font, hidden ones too.
         for (int k = 1; k <= MenuItemCount; ++k) ItemLabel(k).SetFont(font);
     }
+    FitCaptionsInPicture();
     ShowEditorState();
 }
 
