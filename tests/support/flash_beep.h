@@ -1,0 +1,39 @@
+#pragma once
+// Lip-sync measurement: movies whose picture flashes white and whose sound
+// beeps at the same moments, every 2 s, and the offset of each beep to its
+// flash read back from a file (a source movie or a disc's VOB) on the file's
+// own clock, the container timestamps a player goes by.
+#include <string>
+#include <vector>
+
+namespace kivo::test {
+
+// A flash and a beep start at 1 s, 3 s, 5 s, ... of the movie's time.
+inline constexpr double FlashBeepFirst = 1.0;
+inline constexpr double FlashBeepEvery = 2.0;
+
+// lavfi source of the picture: a dim, grainy scene with a moving shape,
+// flashing white for 0.12 s at each mark. `delay` is the time the picture
+// starts after the sound (so that its flashes still fall on the marks when
+// the stream is placed `delay` late, by -itsoffset).
+std::string FlashPicture(const std::string& size, const std::string& rate, double seconds, double delay = 0);
+// lavfi source of the sound: a faint hiss with a 1 kHz beep of 0.1 s at each mark.
+std::string BeepSound(int sampleRate, double seconds);
+
+struct SyncMarks {
+    std::vector<double> flashes;  // the first bright frame of each flash, s
+    std::vector<double> beeps;    // the first loud sample of each beep, s
+    // Beep minus flash for each pair, in order (positive: the sound is late);
+    // empty when the counts differ.
+    std::vector<double> Offsets() const;
+    std::string Text() const;
+};
+
+// Decodes the first picture and sound streams of `file` and finds the marks.
+SyncMarks FindSyncMarks(const std::string& file);
+
+// The largest difference between the disc's offsets and the source's, s;
+// a huge value when either lacks marks or their counts differ.
+double WorstSyncDrift(const SyncMarks& source, const SyncMarks& disc);
+
+}  // namespace kivo::test
