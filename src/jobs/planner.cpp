@@ -177,7 +177,12 @@ std::string AudioInputPath(const aviData& movie, const std::string& outputFolder
 }
 
 bool CanCopyAc3(int slot) {
-    return ValidSlot(slot) && !NeedsPalSpeedUp(slot) && Slot(slot).info.audioCodec == "AC3" && IsAc3Output();
+    if (!ValidSlot(slot) || NeedsPalSpeedUp(slot) || Slot(slot).info.audioCodec != "AC3" || !IsAc3Output())
+        return false;
+    // DVD-Video carries AC3 only at 48 kHz and up to 448 kbit/s; any other
+    // track (or one whose rate the probe could not read) is encoded instead.
+    const aviRec& info = Slot(slot).info;
+    return info.sampleRate == 48000 && info.audioKbps > 0 && info.audioKbps <= 448;
 }
 
 }  // namespace kivo

@@ -19,6 +19,19 @@ namespace fs = std::filesystem;
 
 constexpr double ClipSeconds = 7;
 
+std::vector<std::string> Sources(int sampleRate, double pictureDelay, const std::string& rate = "25") {
+    std::vector<std::string> args = {"-f", "lavfi", "-i", test::BeepSound(sampleRate, ClipSeconds)};
+    if (pictureDelay > 0) args.insert(args.end(), {"-itsoffset", std::to_string(pictureDelay)});
+    args.insert(args.end(), {"-f", "lavfi", "-i", test::FlashPicture("320x240", rate, ClipSeconds, pictureDelay),
+                             "-map", "1:v", "-map", "0:a", "-fps_mode", "passthrough"});
+    return args;
+}
+
+std::vector<std::string> With(std::vector<std::string> args, std::initializer_list<std::string> more) {
+    args.insert(args.end(), more);
+    return args;
+}
+
 // The usual NTSC film DVD: 23.976 film frames coded with 3:2 pulldown flags
 // by mpeg2enc, multiplexed by mplex with MP2 sound.
 std::string PulldownFilmPs() {
@@ -48,6 +61,12 @@ std::string PulldownFilmPs() {
     fs::copy_file(ps, target.string() + ".part-" + std::to_string(::getpid()));
     fs::rename(target.string() + ".part-" + std::to_string(::getpid()), target);
     return target.string();
+}
+
+// AC3 at 44.1 kHz, which DVD-Video cannot carry.
+std::string Ac3At44kAvi() {
+    return test::MakeClip("sync_ac3_44k.avi", With(Sources(44100, 0), {"-c:v", "mpeg4", "-q:v", "4", "-c:a", "ac3",
+                                                                       "-b:a", "192k", "-ar", "44100"}));
 }
 
 struct SyncCase {
@@ -95,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(Movies, LipSync,
                          ::testing::Values(
                              // On NTSC the pulldown gives 29.97.
                              SyncCase{"PulldownFilmOnNtsc", PulldownFilmPs, "film.mpg", false, false,
-                                      FilmFrames * 5 / 4}),
+                                      FilmFrames * 5 / 4},
+                             // AC3 output: the track is encoded at 48 kHz, not copied.
+                             SyncCase{"Ac3At44kAvi", Ac3At44kAvi, "ac3.avi", true, true, ClipSeconds * 25}),
                          [](const ::testing::TestParamInfo<SyncCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

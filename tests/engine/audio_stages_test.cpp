@@ -35,6 +35,7 @@ TEST_F(AudioStages, TheStreamCopyOfAc3ThatNeedsNoEncodeBecomesTheAudioStream) {
     aviData& m = Movie(1, "a.avi");
     m.info.audioCodec = "AC3";
     m.info.channels = 6;
+    m.info.sampleRate = 48000;
     m.info.audioKbps = 448;  // 448 KB expected in 8 s
     // Files of an earlier run: a copy the new one must not be added to, and an older stream.
     test::WriteFile(out + "a_DEMUXED.AC3", std::string(1000 * 1024, 'o'));

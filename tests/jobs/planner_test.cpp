@@ -17,6 +17,7 @@ aviRec Movie(std::uint32_t durationMs, std::int32_t frameTimeUs, const std::stri
     info.frameTimeUs = frameTimeUs;
     info.audioCodec = audioCodec;
     info.audioKbps = audioKbps;
+    info.sampleRate = 48000;
     info.width = 720;
     info.height = 576;
     info.videoKbps = 1000;
@@ -283,23 +284,33 @@ TEST_F(PlannerTest, DemuxAndAudioInput) {
     }
 }
 
-TEST_F(PlannerTest, Ac3CopyNeedsAc3OutputAndNoSpeedUp) {
+TEST_F(PlannerTest, Ac3CopyNeedsAc3OutputNoSpeedUpAndATrackTheDiscCarries) {
     struct Case {
         std::string codec;
         int audioMode;
         std::int32_t frameTime;
-        bool pal, copy;
+        bool pal;
+        std::uint32_t rate, kbps;
+        bool copy;
     };
     const std::vector<Case> cases = {
-        {"AC3", 1, 40000, true, true},  {"AC3", 0, 40000, true, false}, {"MP2", 1, 40000, true, false},
-        {"AC3", 1, 41708, true, false}, {"AC3", 1, 41708, false, true}, {"AC3 ", 1, 40000, true, false},
+        {"AC3", 1, 40000, true, 48000, 448, true},   {"AC3", 0, 40000, true, 48000, 448, false},
+        {"MP2", 1, 40000, true, 48000, 448, false},  {"AC3", 1, 41708, true, 48000, 448, false},
+        {"AC3", 1, 41708, false, 48000, 448, true},  {"AC3 ", 1, 40000, true, 48000, 448, false},
+        // DVD-Video carries AC3 only at 48 kHz and up to 448 kbit/s; a rate
+        // or bitrate the probe could not read is not known to be one of those.
+        {"AC3", 1, 40000, true, 44100, 192, false},  {"AC3", 1, 40000, true, 32000, 192, false},
+        {"AC3", 1, 40000, true, 48000, 640, false},  {"AC3", 1, 40000, true, 48000, 192, true},
+        {"AC3", 1, 40000, true, 0, 192, false},      {"AC3", 1, 40000, true, 48000, 0, false},
     };
     for (const auto& c : cases) {
         test::EmptyList();
-        const int slot = test::PutMovie("/m/a.avi", Movie(1000, c.frameTime, c.codec, 448));
+        aviRec info = Movie(1000, c.frameTime, c.codec, c.kbps);
+        info.sampleRate = c.rate;
+        const int slot = test::PutMovie("/m/a.avi", info);
         Options().audioMode = c.audioMode;
         Pal(c.pal);
-        EXPECT_EQ(CanCopyAc3(slot), c.copy) << c.codec << c.audioMode << c.frameTime << c.pal;
+        EXPECT_EQ(CanCopyAc3(slot), c.copy) << c.codec << c.audioMode << c.frameTime << c.pal << c.rate << c.kbps;
     }
 }
 
