@@ -67,9 +67,24 @@ bool D2vNamesMovie(const std::string& projectText, const std::string& videoPath)
     return lines.size() >= 3 && lines[1] == "1" && lines[2] == videoPath;
 }
 
-std::string DgIndexArgumentsFor(const aviData& movie, const std::string& outDir) {
+int DgIndexFieldOperation(const aviData& movie, bool palOutput) {
+    // Film coded with pulldown flags probes as 23.976 and is played at 25 on
+    // PAL output: its film frames must be served, not the 29.97 frames the
+    // flags make (which would play 25 % slow against the sped-up sound).
+    return palOutput && movie.info.isMpeg && movie.info.frameTimeUs == FilmFrameTime ? 1 : 0;
+}
+
+bool D2vHasFieldOperation(const std::string& projectText, int fieldOperation) {
+    const std::string key = "Field_Operation=";
+    for (const std::string& line : SplitLines(projectText))
+        if (line.rfind(key, 0) == 0) return line.substr(key.size()) == std::to_string(fieldOperation);
+    return fieldOperation == 0;  // the indexer's default
+}
+
+std::string DgIndexArgumentsFor(const aviData& movie, const std::string& outDir, bool palOutput) {
     return std::string(" -SD=!") + " -IF=!" + movie.videoPath + "!" + " -OF=!" +
-           WorkFileName(outDir, movie.videoPath, "") + "!" + " -FO=0" + " -OM=0" + " -EXIT";
+           WorkFileName(outDir, movie.videoPath, "") + "!" + " -FO=" +
+           std::to_string(DgIndexFieldOperation(movie, palOutput)) + " -OM=0" + " -EXIT";
 }
 
 std::uint32_t EclLastFrame(const aviRec& movie, bool palOutput) {
@@ -232,11 +247,12 @@ bool IsValidD2v(const std::string& outDir, int slot) {
         case TextFileRead::ReadFailed: throw std::runtime_error("I/O error reading " + path);
         case TextFileRead::Read: break;
     }
-    return D2vIndexesMovie(text, movie.info.fileSize) && D2vNamesMovie(text, movie.videoPath);
+    return D2vIndexesMovie(text, movie.info.fileSize) && D2vNamesMovie(text, movie.videoPath) &&
+           D2vHasFieldOperation(text, DgIndexFieldOperation(movie, VideoSettings().palOutput));
 }
 
 void DgIndexArguments(const std::string& outDir, int slot, std::string& args) {
-    args = DgIndexArgumentsFor(Movie(slot), outDir);
+    args = DgIndexArgumentsFor(Movie(slot), outDir, VideoSettings().palOutput);
 }
 
 void WriteEclFile(const std::string&, int slot, const std::string& avsPath, std::string& eclPath) {

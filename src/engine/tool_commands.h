@@ -39,7 +39,13 @@ bool D2vIndexesMovie(const std::string& projectText, float movieFileSize);
 // VTS_01_1.VOB), and clips of one length their sizes.
 bool D2vNamesMovie(const std::string& projectText, const std::string& videoPath);
 
-std::string DgIndexArgumentsFor(const aviData& movie, const std::string& outDir);
+// The indexer's field operation (-FO): 1, force film, for an MPEG movie
+// probed as film (23.976) on PAL output; 0, the pulldown as coded, otherwise.
+int DgIndexFieldOperation(const aviData& movie, bool palOutput);
+// The project file was made with that field operation (no line: 0).
+bool D2vHasFieldOperation(const std::string& projectText, int fieldOperation);
+
+std::string DgIndexArgumentsFor(const aviData& movie, const std::string& outDir, bool palOutput);
 
 // The last frame the encoder is told to encode: the frames the video script
 // delivers for the output standard.

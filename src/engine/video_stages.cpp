@@ -168,7 +168,9 @@ void WaitVideoStage(encodeRec& run) {
     const auto size = static_cast<std::uint32_t>(FileSizeKB(run.mpvPath));
     const std::uint32_t seconds = QueryDuration(run.mpvPath, ProbeVideo);
     const std::uint32_t movieSeconds = MovieSeconds(run.slot);
-    const bool failed = size <= run.expectedKB / 10 || seconds + 10 < movieSeconds;
+    // A stream far longer than the movie is as wrong as one far shorter:
+    // pictures repeated or played slower than the sound.
+    const bool failed = size <= run.expectedKB / 10 || seconds + 10 < movieSeconds || seconds > movieSeconds + 10;
     if (failed && run.videoAlternate) {
         ErrorBox("VIDEO Encoding ERROR !");
         LogLine("ERROR: no output generated - Video encoding ERROR!");

@@ -101,6 +101,8 @@ TEST_P(LipSync, EachBeepKeepsToItsFlashOnTheDisc) {
     ASSERT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
     ASSERT_EQ(Titlesets(), 1);
     const test::SyncMarks disc = test::FindSyncMarks(Vob(1));
+    RecordProperty("movie", source.Text());
+    RecordProperty("disc", disc.Text());
     EXPECT_LE(test::WorstSyncDrift(source, disc), 0.040) << "movie: " << source.Text() << "\ndisc: " << disc.Text();
     EXPECT_EQ(test::ProbeStream(Vob(1), "a").at("sample_rate"), "48000");
     if (c.frames > 0) {
@@ -112,7 +114,9 @@ const double FilmFrames = ClipSeconds * 24000 / 1001;
 
 INSTANTIATE_TEST_SUITE_P(Movies, LipSync,
                          ::testing::Values(
-                             // On NTSC the pulldown gives 29.97.
+                             // On PAL the film frames play at 25, the sound sped up with them; on
+        // NTSC the pulldown gives 29.97.
+        SyncCase{"PulldownFilmOnPal", PulldownFilmPs, "film.mpg", true, false, FilmFrames},
                              SyncCase{"PulldownFilmOnNtsc", PulldownFilmPs, "film.mpg", false, false,
                                       FilmFrames * 5 / 4},
                              // AC3 output: the track is encoded at 48 kHz, not copied.

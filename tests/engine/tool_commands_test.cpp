@@ -55,8 +55,23 @@ protected:
 }  // namespace
 
 TEST_F(ToolCommands, DgIndexArguments) {
-    EXPECT_EQ(DgIndexArgumentsFor(m, out),
-              " -SD=! -IF=!/movies/My Film.mpg! -OF=!" + out + "My Film! -FO=0 -OM=0 -EXIT");
+    // Film with pulldown flags (the probe's 23.976) is indexed as its film
+    // frames (force film) where it is played at 25; everything else keeps
+    // the pulldown as coded.
+    const struct {
+        std::int32_t frameTime;
+        bool pal;
+        const char* fieldOperation;
+    } cases[] = {
+        {PalFrameTime, true, "0"},   {NtscFrameTime, true, "0"},   {FilmFrameTime, true, "1"},
+        {PalFrameTime, false, "0"},  {NtscFrameTime, false, "0"},  {FilmFrameTime, false, "0"},
+    };
+    for (const auto& c : cases) {
+        m.info.frameTimeUs = c.frameTime;
+        EXPECT_EQ(DgIndexArgumentsFor(m, out, c.pal), " -SD=! -IF=!/movies/My Film.mpg! -OF=!" + out + "My Film! -FO=" +
+                                                          c.fieldOperation + " -OM=0 -EXIT")
+            << c.frameTime << c.pal;
+    }
 }
 
 TEST_F(ToolCommands, QuencArguments) {
@@ -255,7 +270,7 @@ TEST_F(ToolCommands, TheSystemsRoutinesReadTheProgramState) {
 
     std::string args;
     DgIndexArguments(out, 3, args);
-    EXPECT_EQ(args, DgIndexArgumentsFor(m, out));
+    EXPECT_EQ(args, DgIndexArgumentsFor(m, out, VideoSettings().palOutput));
     QuencArguments(out, 3, avs, args);
     EXPECT_EQ(args, QuencArgumentsFor(m, VideoSettings(), "-x", avs));
     for (const std::uint8_t mode : std::initializer_list<std::uint8_t>{0, 2}) {
@@ -280,6 +295,17 @@ TEST_F(ToolCommands, TheSystemsRoutinesReadTheProgramState) {
     // The index of another movie of the same name and size, from an earlier run.
     test::WriteFile(d2v, "DGIndexProjectFile16\r\n1\r\n/rips/My Film.mpg\r\n\r\n900 5 0 990000 0 0\r\nFINISHED\r\n");
     EXPECT_FALSE(IsValidD2v(out, 3));
+    // An index of the pulldown as coded serves film on PAL output at the
+    // wrong frames: one that forces film is made instead, and the other way round.
+    Movies().slots[3].info.frameTimeUs = FilmFrameTime;
+    for (const bool pal : {true, false}) {
+        VideoSettings().palOutput = pal;
+        for (const char* fo : {"0", "1"}) {
+            test::WriteFile(d2v, head + "Field_Operation=" + fo + "\r\n\r\n900 5 0 990000 0 0\r\nFINISHED\r\n");
+            EXPECT_EQ(IsValidD2v(out, 3), std::string(fo) == (pal ? "1" : "0")) << pal << fo;
+        }
+    }
+    Movies().slots[3].info.frameTimeUs = PalFrameTime;
     test::WriteFile(d2v, head + "900 5 0 97,0000 0\r\nFINISHED\r\n");
     EXPECT_THROW(IsValidD2v(out, 3), ConversionError);
     std::filesystem::remove(d2v);

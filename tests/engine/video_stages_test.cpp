@@ -257,8 +257,11 @@ TEST_F(VideoStages, StreamsAreJudgedBySizeWithOneRetryByTheAlternateMethod) {
 }
 
 TEST_F(VideoStages, StreamsAreJudgedByTheirDuration) {
-    // A 100 s movie fails at 89 s of stream and passes at 90 s.
-    for (const auto& [seconds, retried] : {std::pair{89, true}, std::pair{90, false}}) {
+    // A 100 s movie fails at 89 s of stream and passes at 90 s; a stream far
+    // longer than the movie (pictures repeated, or played slower than the
+    // sound) fails as well: it passes at 110 s and fails at 111 s.
+    for (const auto& [seconds, retried] :
+         {std::pair{89, true}, std::pair{90, false}, std::pair{110, false}, std::pair{111, true}}) {
         TearDown();
         SetUp();
         window().logTexts.clear();
