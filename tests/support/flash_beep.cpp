@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 
@@ -32,9 +35,10 @@ bool ShownNumber(const std::string& line, const std::string& key, double& value)
 
 // Decodes one stream of the file through a filter chain ending in showinfo,
 // on the file's own timestamps; ffmpeg's log lines.
+// A file without such a stream gives none.
 std::vector<std::string> ShownFrames(const std::vector<std::string>& argv) {
     std::string out;
-    EXPECT_EQ(RunProgram(argv, &out), 0) << out;
+    RunProgram(argv, &out);
     std::vector<std::string> lines;
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);)
@@ -70,7 +74,7 @@ SyncMarks FindSyncMarks(const std::string& file) {
     // The picture: the mean grey of each frame, with its time.
     bool bright = false;
     for (const std::string& line : ShownFrames({"ffmpeg", "-hide_banner", "-nostats", "-v", "info", "-nostdin",
-                                                "-copyts", "-i", file, "-map", "0:v:0", "-fps_mode", "passthrough",
+                                                "-i", file, "-map", "0:v:0", "-fps_mode", "passthrough",
                                                 "-vf", "scale=32:24,format=gray,showinfo", "-f", "null", "-"})) {
         double time = 0, mean = 0;
         if (!ShownNumber(line, " pts_time:", time) || !ShownNumber(line, " mean:[", mean)) continue;
@@ -88,7 +92,7 @@ SyncMarks FindSyncMarks(const std::string& file) {
                                                         "-v",
                                                         "info",
                                                         "-nostdin",
-                                                        "-copyts",
+                                                       
                                                         "-i",
                                                         file,
                                                         "-map",
@@ -134,6 +138,93 @@ std::string SyncMarks::Text() const {
     text += ", offsets (ms)";
     for (double o : Offsets()) text += " " + std::to_string(std::lround(o * 1000));
     return text;
+}
+
+namespace {
+
+// Sound and picture as inputs 0 and 1, each placed `delay` s late by -itsoffset.
+std::vector<std::string> SyncSources(int sampleRate, double pictureDelay, double soundDelay,
+                                     std::initializer_list<std::string> codecs) {
+    std::vector<std::string> args;
+    if (soundDelay > 0) args.insert(args.end(), {"-itsoffset", Number(soundDelay)});
+    args.insert(args.end(), {"-f", "lavfi", "-i", BeepSound(sampleRate, SyncClipSeconds - soundDelay)});
+    if (pictureDelay > 0) args.insert(args.end(), {"-itsoffset", Number(pictureDelay)});
+    args.insert(args.end(), {"-f", "lavfi", "-i", FlashPicture("320x240", "25", SyncClipSeconds, pictureDelay), "-map",
+                             "1:v", "-map", "0:a", "-fps_mode", "passthrough"});
+    args.insert(args.end(), codecs);
+    return args;
+}
+
+}  // namespace
+
+std::string PulldownFilmPs() {
+    namespace fs = std::filesystem;
+    const fs::path target = fs::path(KIVO_FIXTURE_DIR) / "sync_pulldown_film.mpg";
+    if (fs::exists(target)) return target.string();
+    fs::create_directories(target.parent_path());
+    TempDir work;
+    const std::string y4m = work.file("film.y4m"), m2v = work.file("film.m2v"), mp2 = work.file("sound.mp2"),
+                      ps = work.file("film.mpg");
+    std::string out;
+    EXPECT_EQ(RunProgram({"ffmpeg", "-y", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                          FlashPicture("352x480", "24000/1001", SyncClipSeconds), "-pix_fmt", "yuv420p", "-f",
+                          "yuv4mpegpipe", y4m},
+                         &out),
+              0)
+        << out;
+    // mpeg2enc reads its pictures from standard input only.
+    const std::string bat = work.file("make.bat");
+    WriteFile(bat, "\"/usr/bin/mpeg2enc\" -v 0 -f 8 -F 1 -p -a 2 -o \"" + m2v + "\" < \"" + y4m + "\"\r\n");
+    EXPECT_EQ(RunProgram({BinDir() + "/kivobatch", bat}, &out), 0) << out;
+    EXPECT_EQ(RunProgram({"ffmpeg", "-y", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                          BeepSound(48000, SyncClipSeconds), "-c:a", "mp2", "-b:a", "192k", mp2},
+                         &out),
+              0)
+        << out;
+    EXPECT_EQ(RunProgram({"mplex", "-v", "0", "-f", "8", "-o", ps, m2v, mp2}, &out), 0) << out;
+    // Renamed into place from the same disk: another test program may be
+    // making the same clip.
+    const std::string part = target.string() + ".part-" + std::to_string(::getpid());
+    fs::copy_file(ps, part);
+    fs::rename(part, target);
+    return target.string();
+}
+
+std::string LatePictureWmv() {
+    return MakeClip("sync_late_picture.wmv",
+                    SyncSources(44100, 0.5, 0, {"-c:v", "wmv2", "-b:v", "1500k", "-c:a", "wmav2", "-b:a", "128k"}));
+}
+
+std::string LateSoundWmv() {
+    return MakeClip("sync_late_sound.wmv",
+                    SyncSources(44100, 0, 0.5, {"-c:v", "wmv2", "-b:v", "1500k", "-c:a", "wmav2", "-b:a", "128k"}));
+}
+
+std::string LatePictureAvi() {
+    // Made without a gap, the picture's frames then moved 12 frames on by
+    // its stream header's dwStart (little-endian, after type, handler,
+    // flags, priority, language, initial frames, scale and rate).
+    const std::string base =
+        MakeClip("sync_picture_frame12_base.avi",
+                 {"-f",   "lavfi",      "-i",   BeepSound(44100, SyncClipSeconds),
+                  "-f",   "lavfi",      "-i",   FlashPicture("320x240", "25", SyncClipSeconds, 0.48),
+                  "-map", "1:v",        "-map", "0:a",
+                  "-c:v", "mpeg4",      "-q:v", "4",
+                  "-c:a", "libmp3lame", "-b:a", "128k"});
+    return MakeDerivedClip("sync_picture_frame12.avi", {base}, [](const std::vector<std::string>& bytes) {
+        std::string avi = bytes[0];
+        std::size_t at = avi.find("strh");
+        while (at != std::string::npos && avi.compare(at + 8, 4, "vids") != 0) at = avi.find("strh", at + 4);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos) avi.replace(at + 8 + 28, 4, std::string("\x0c\0\0\0", 4));
+        return avi;
+    });
+}
+
+std::string Ac3At44kAvi() {
+    return MakeClip(
+        "sync_ac3_44k.avi",
+        SyncSources(44100, 0, 0, {"-c:v", "mpeg4", "-q:v", "4", "-c:a", "ac3", "-b:a", "192k", "-ar", "44100"}));
 }
 
 double WorstSyncDrift(const SyncMarks& source, const SyncMarks& disc) {

@@ -1,8 +1,10 @@
 #pragma once
 // Lip-sync measurement: movies whose picture flashes white and whose sound
 // beeps at the same moments, every 2 s, and the offset of each beep to its
-// flash read back from a file (a source movie or a disc's VOB) on the file's
-// own clock, the container timestamps a player goes by.
+// flash read back from a file (a source movie, a disc's VOB, or what a script
+// serves) on the file's own clock, the container timestamps a player goes
+// by; a file of one stream is counted from its first frame or sample, as an
+// encoder reads it.
 #include <string>
 #include <vector>
 
@@ -28,6 +30,21 @@ struct SyncMarks {
     std::vector<double> Offsets() const;
     std::string Text() const;
 };
+
+// Movies of the kinds that go out of step, made once per build tree like
+// MakeClip's (SyncClipSeconds long, marks at 1, 3 and 5 s):
+inline constexpr double SyncClipSeconds = 7;
+// the usual NTSC film DVD: 23.976 film frames coded with 3:2 pulldown flags
+// by mpeg2enc, multiplexed by mplex with MP2 sound;
+std::string PulldownFilmPs();
+// a WMV whose picture starts 0.5 s after its sound, and one whose sound
+// starts 0.5 s after its picture;
+std::string LatePictureWmv();
+std::string LateSoundWmv();
+// an AVI whose picture's stream header says it starts at frame 12 (0.48 s);
+std::string LatePictureAvi();
+// an AVI with AC3 sound at 44.1 kHz, which DVD-Video cannot carry.
+std::string Ac3At44kAvi();
 
 // Decodes the first picture and sound streams of `file` and finds the marks.
 SyncMarks FindSyncMarks(const std::string& file);

@@ -1,0 +1,54 @@
+// The sound the audio script serves from a movie keeps its place against
+// the picture the video script serves from it: each script's output starts
+// at 0, so a gap between the movie's first picture and its first sound
+// must be cut from the sound or padded with silence.
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+#include "support/flash_beep.h"
+#include "support/rendered_script.h"
+#include "support/script_clips.h"
+
+namespace kivo::framesrv {
+namespace {
+
+TEST(SoundStart, TheServedSoundKeepsItsOffsetToTheServedPicture) {
+    const struct {
+        const char* name;
+        std::string movie;
+        std::string videoSource;  // the video script's source line, as it is written for the movie
+    } cases[] = {
+        {"picture from frame 12 of an AVI", test::LatePictureAvi(), "avisource(\"%\",audio=false)"},
+        {"picture 0.5 s after the sound of a WMV", test::LatePictureWmv(),
+         "directshowsource(\"%\", fps=25, convertfps=true,audio=false)"},
+        {"sound 0.5 s after the picture of a WMV", test::LateSoundWmv(),
+         "directshowsource(\"%\", fps=25, convertfps=true,audio=false)"},
+        // No gap: nothing to mend.
+        {"AVI of AC3 sound", test::Ac3At44kAvi(), "avisource(\"%\",audio=false)"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const test::SyncMarks movie = test::FindSyncMarks(c.movie);
+        ASSERT_EQ(movie.Offsets().size(), 3u) << c.name << ": " << movie.Text();
+
+        std::string source = c.videoSource;
+        source.replace(source.find('%'), 1, c.movie);
+        std::vector<std::string> video = test::ScriptHeader(true);
+        video.insert(video.end(), {source, "converttoyv12()"});
+        test::WriteFile(dir.file("m.AVS"), test::ScriptText(video));
+        std::vector<std::string> audio = test::ScriptHeader(false);
+        audio.insert(audio.end(), {"directShowSource(\"" + c.movie + "\", video=false)", "ssrc(48000)"});
+        test::WriteFile(dir.file("m_AUDIO.AVS"), test::ScriptText(audio));
+        ASSERT_EQ(test::RenderScript(dir.file("m.AVS"), dir.file("picture.mkv")), 0) << c.name;
+        ASSERT_EQ(test::RenderScript(dir.file("m_AUDIO.AVS"), dir.file("sound.wav")), 0) << c.name;
+
+        test::SyncMarks served;
+        served.flashes = test::FindSyncMarks(dir.file("picture.mkv")).flashes;
+        served.beeps = test::FindSyncMarks(dir.file("sound.wav")).beeps;
+        EXPECT_LE(test::WorstSyncDrift(movie, served), 0.010)
+            << c.name << "\nmovie: " << movie.Text() << "\nserved: " << served.Text();
+    }
+}
+
+}  // namespace
+}  // namespace kivo::framesrv
