@@ -197,6 +197,17 @@ AudioTrack SourceAudio(int input, const AudioStreamInfo& info, bool decoderOrder
     return a;
 }
 
+void StartSoundAt(AudioTrack& a, double seconds) {
+    if (a.sampleRate <= 0) return;
+    const long long samples = std::llround(std::abs(seconds) * a.sampleRate);
+    if (samples == 0) return;
+    if (seconds > 0) a.prefix.push_back("adelay=delays=" + std::to_string(samples) + "S:all=1");
+    else a.prefix.push_back("atrim=start_sample=" + std::to_string(samples));
+    // Counted from 0 again, for the fades' sample numbers.
+    a.prefix.push_back("asetpts=N/SR/TB");
+    a.seconds = std::max(0.0, a.seconds + seconds);
+}
+
 void AudioOutputLayout(const AudioTrack& a, std::string& layout, std::vector<std::string>& names) {
     if (a.slots.size() == a.sourceChannels.size()) {
         layout = a.sourceLayout;

@@ -152,6 +152,9 @@ SourceInfo ProbeSourceFile(Context& context, const std::string& function, std::s
 // sources, after which the scripts write no getchannel line, deliver the
 // order the script's result is read in (see AudioChainText).
 AudioTrack SourceAudio(int input, const AudioStreamInfo& info, bool decoderOrder);
+// Places the sound's first sample `seconds` after the clip's start: silence
+// in front when positive, that much of its start cut when negative.
+void StartSoundAt(AudioTrack& audio, double seconds);
 // The layout of the sound the script delivers, and its channel names.
 void AudioOutputLayout(const AudioTrack& audio, std::string& layout, std::vector<std::string>& names);
 // Numbers in filter options: "." decimals whatever the locale.

@@ -1,5 +1,7 @@
 #include "framesrv/source_probe.h"
 
+#include <cstdint>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -121,6 +123,75 @@ bool ProbeSource(const std::string& path, SourceInfo& info, std::string& error) 
         }
     }
     avformat_close_input(&format);
+    return true;
+}
+
+namespace {
+
+// A decoder of one stream, to learn the time of its first decoded frame:
+// what the served stream starts with (a decoder may hold back or drop its
+// first packets, so the packets' own times are not it).
+struct FirstFrame {
+    int index = -1;
+    AVCodecContext* codec = nullptr;
+    bool found = false;
+    double seconds = 0;
+
+    bool Open(const AVFormatContext* format, int streamIndex) {
+        index = streamIndex;
+        const AVStream* s = format->streams[streamIndex];
+        const AVCodec* decoder = avcodec_find_decoder(s->codecpar->codec_id);
+        codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+        if (!codec || avcodec_parameters_to_context(codec, s->codecpar) < 0) return false;
+        codec->pkt_timebase = s->time_base;
+        return avcodec_open2(codec, decoder, nullptr) >= 0;
+    }
+    void Feed(const AVFormatContext* format, const AVPacket* packet, AVFrame* frame) {
+        if (found || avcodec_send_packet(codec, packet) < 0) return;
+        while (!found && avcodec_receive_frame(codec, frame) >= 0) {
+            const std::int64_t ts =
+                frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+            if (ts != AV_NOPTS_VALUE) {
+                found = true;
+                seconds = static_cast<double>(ts) * av_q2d(format->streams[index]->time_base);
+            }
+            av_frame_unref(frame);
+        }
+    }
+    ~FirstFrame() { avcodec_free_context(&codec); }
+};
+
+}  // namespace
+
+bool FirstPictureAndSoundTimes(const std::string& path, double& picture, double& sound) {
+    av_log_set_level(AV_LOG_ERROR);
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return false;
+    const std::string container = format->iformat ? format->iformat->name : "";
+    FirstFrame video, audio;
+    if ((container == "avi" || container == "asf") && avformat_find_stream_info(format, nullptr) >= 0) {
+        const int v = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        const int a = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (v >= 0 && a >= 0 && video.Open(format, v) && audio.Open(format, a)) {
+            AVPacket* packet = av_packet_alloc();
+            AVFrame* frame = av_frame_alloc();
+            // A movie whose first frames cannot be decoded is served as it is.
+            constexpr int PacketsRead = 4000;
+            for (int read = 0; packet && frame && read < PacketsRead && !(video.found && audio.found) &&
+                               av_read_frame(format, packet) >= 0;
+                 ++read) {
+                if (packet->stream_index == v) video.Feed(format, packet, frame);
+                else if (packet->stream_index == a) audio.Feed(format, packet, frame);
+                av_packet_unref(packet);
+            }
+            av_frame_free(&frame);
+            av_packet_free(&packet);
+        }
+    }
+    avformat_close_input(&format);
+    if (!video.found || !audio.found) return false;
+    picture = video.seconds;
+    sound = audio.seconds;
     return true;
 }
 

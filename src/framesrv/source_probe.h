@@ -44,6 +44,14 @@ struct SourceInfo {
 // reason (the library's text, such as "No such file or directory").
 bool ProbeSource(const std::string& path, SourceInfo& info, std::string& error);
 
+// When the first picture and the first sound of an AVI or ASF (WMV) file
+// play, on the container's clock, in seconds. Each script source serves its
+// stream from its first frame or sample, so a sound served apart from its
+// picture is moved by the difference. False when the file is of another
+// container (MPEG keeps its delays through the multiplexer), lacks either
+// stream or gives no timestamps.
+bool FirstPictureAndSoundTimes(const std::string& path, double& picture, double& sound);
+
 // The media library's text for one of its error codes.
 std::string LibavErrorText(int code);
 

@@ -104,7 +104,15 @@ Value DirectShowSource(Context& c, CallArgs& args) {
         }
         clip.video = v;
     }
-    if (audio && info.audio.present) clip.audio = SourceAudio(input, info.audio, true);
+    if (audio && info.audio.present) {
+        clip.audio = SourceAudio(input, info.audio, true);
+        // The sound alone (the audio script) goes to the disc beside the
+        // picture the video script serves from its first frame: it keeps its
+        // place against that frame, as in the movie.
+        double picture = 0, sound = 0;
+        if (!video && info.video.present && FirstPictureAndSoundTimes(path, picture, sound))
+            StartSoundAt(*clip.audio, sound - picture);
+    }
     return clip;
 }
 

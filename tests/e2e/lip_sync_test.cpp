@@ -65,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(Movies, LipSync,
                              SyncCase{"PulldownFilmOnPal", test::PulldownFilmPs, "film.mpg", true, false, FilmFrames},
                              SyncCase{"PulldownFilmOnNtsc", test::PulldownFilmPs, "film.mpg", false, false,
                                       FilmFrames * 5 / 4},
+                             // The sound keeps its place against the picture's first frame.
+                             SyncCase{"LatePictureWmv", test::LatePictureWmv, "late.wmv", true, false, 0},
+                             SyncCase{"LatePictureAvi", test::LatePictureAvi, "late.avi", true, false, 0},
                              // AC3 output: the track is encoded at 48 kHz, not copied.
                              SyncCase{"Ac3At44kAvi", test::Ac3At44kAvi, "ac3.avi", true, true, ClipSeconds * 25}),
                          [](const ::testing::TestParamInfo<SyncCase>& p) { return std::string(p.param.name); });
