@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "foundation/text_helpers.h"
 #include "foundation/window_bridge.h"
+#include "framesrv/served_script.h"
 #include "jobs/movie_list.h"
 #include "jobs/planner.h"
 #include "jobs/settings_records.h"
@@ -117,6 +118,10 @@ void AudioStage(encodeRec& run) {
     if (options.advancedOptions && options.reviewScripts) ReviewScript(avsPath, movie);
     DumpFileToLog(avsPath);
     DeleteOldOutput(AudioStream(run));
+    // The script's fades count frames of the output standard, which the
+    // frame server cannot tell from the sound.
+    ProcessRunner()->SetStartEnvironment(
+        {{framesrv::OutputStandardVariable, VideoSettings().palOutput ? "PAL" : "NTSC"}});
     RunTool(PathSettings().ffmpegExe, args, Hidden().ErrorLog);
     Window().SetProgress(0);
     run.expectedKB =

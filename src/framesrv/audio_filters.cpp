@@ -11,12 +11,10 @@
 // the chain names every channel by where it belongs, so each lands in its
 // place in the encoder's output whatever layout that has.
 #include "framesrv/script_clip.h"
-#include "platform/paths.h"
-#include "platform/text_case.h"
-#include "platform/text_files.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
 
 namespace kivo::framesrv::detail {
@@ -159,24 +157,6 @@ Value Normalize(Context& c, CallArgs& args) {
     return clip;
 }
 
-// The rate of the last assumeFPS or convertFPS call of a parsed script.
-bool LastScriptRate(const Expr& e, Rational& rate) {
-    bool found = false;
-    for (const Argument& a : e.args)
-        if (a.value && LastScriptRate(*a.value, rate)) found = true;
-    if (e.kind == Expr::Kind::Call && (SameTextNoCase(e.text, "assumefps") || SameTextNoCase(e.text, "convertfps"))) {
-        for (const Argument& a : e.args) {
-            if (!a.name.empty() || !a.value) continue;
-            if (a.value->kind == Expr::Kind::Integer || a.value->kind == Expr::Kind::Float) {
-                rate = RateOfDecimal(a.value->kind == Expr::Kind::Integer ? static_cast<double>(a.value->integer)
-                                                                          : a.value->real);
-                return true;
-            }
-        }
-    }
-    return found;
-}
-
 }  // namespace
 
 AudioTrack SourceAudio(int input, const AudioStreamInfo& info, bool decoderOrder) {
@@ -254,29 +234,13 @@ Clip FadeAudio(Context& context, Clip clip, bool in, long long frames, Rational 
     return clip;
 }
 
-Rational AudioFadeRate(const std::string& audioScriptPath) {
-    // The audio script O + N + "_AUDIO.AVS" has the video script O + N +
-    // ".AVS" beside it; its frame-rate line is the output standard's. Without
-    // one, the rate of PAL, the output format the system starts with.
-    const Rational pal{25, 1};
-    const std::string suffix = "_AUDIO.AVS";
-    if (audioScriptPath.size() <= suffix.size() ||
-        !SameTextNoCase(audioScriptPath.substr(audioScriptPath.size() - suffix.size()), suffix))
-        return pal;
-    const std::string stem = audioScriptPath.substr(0, audioScriptPath.size() - suffix.size());
-    const std::string videoScript = ResolveNoCase(stem + ".AVS");
-    try {
-        std::string text;
-        if (!ReadTextFile(videoScript, text)) return pal;
-        const Script video = ParseScript(text, videoScript);
-        Rational rate = pal;
-        bool found = false;
-        for (const Statement& s : video.statements)
-            if (s.value && LastScriptRate(*s.value, rate)) found = true;
-        if (found) return rate;
-    } catch (const ScriptError&) {
-    }
-    return pal;
+Rational AudioFadeRate() {
+    // The run names its output standard in the encode's environment; a
+    // video script lying beside the audio script may be another run's.
+    // Without it, PAL, the output format the system starts with.
+    const char* standard = std::getenv(OutputStandardVariable);
+    if (standard && std::string(standard) == "NTSC") return {30000, 1001};
+    return {25, 1};
 }
 
 void AddAudioFunctions(std::map<std::string, Function>& table) {

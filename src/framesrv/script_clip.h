@@ -140,8 +140,8 @@ void AddAudioFunctions(std::map<std::string, Function>& table);
 Clip FadeVideo(Context& context, Clip clip, bool in, long long frames);
 Clip FadeAudio(Context& context, Clip clip, bool in, long long frames, Rational rate);
 // The frame rate the audio script's fades count in: the output standard's,
-// as the video script beside it says.
-Rational AudioFadeRate(const std::string& audioScriptPath);
+// as the run gives it (OutputStandardVariable).
+Rational AudioFadeRate();
 
 // Opens a source file (relative paths from the script's folder) and reads
 // its streams; throws LineError with the source's error.

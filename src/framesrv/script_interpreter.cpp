@@ -195,7 +195,7 @@ Value Fade(Context& context, CallArgs& args, bool in) {
     args.Done();
     if (frames < 0) throw LineError(args.Function() + ": the number of frames cannot be negative");
     if (frames == 0) return clip;
-    const Rational rate = clip.video ? clip.video->rate : AudioFadeRate(context.ScriptPath());
+    const Rational rate = clip.video ? clip.video->rate : AudioFadeRate();
     clip = FadeVideo(context, std::move(clip), in, frames);
     return FadeAudio(context, std::move(clip), in, frames, rate);
 }

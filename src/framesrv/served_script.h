@@ -16,6 +16,10 @@
 
 namespace kivo::framesrv {
 
+// The environment variable in which the run names its output standard
+// ("PAL" or "NTSC") to the tools it starts: the DVD tools' own name for it.
+inline constexpr const char* OutputStandardVariable = "VIDEO_FORMAT";
+
 // One input of the graph: ffmpeg's input options, then the file.
 struct ServedInput {
     std::vector<std::string> options;

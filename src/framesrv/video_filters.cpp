@@ -451,9 +451,11 @@ Clip FadeVideo(Context& context, Clip clip, bool in, long long frames) {
         v.filters.push_back("fade=t=in:s=0:n=" + std::to_string(frames));
     } else {
         // ffmpeg fades out from a frame number: the clip's length comes
-        // from running the graph so far.
+        // from running the graph so far. Its fade leaves the frame at its
+        // start untouched and reaches black `frames` frames later, which is
+        // to be the clip's last frame, as the script language's fade ends.
         const long long count = context.CountFrames(v);
-        v.filters.push_back("fade=t=out:s=" + std::to_string(std::max(0LL, count - frames)) +
+        v.filters.push_back("fade=t=out:s=" + std::to_string(std::max(0LL, count - 1 - frames)) +
                             ":n=" + std::to_string(frames));
         v.frames = static_cast<double>(count);
     }

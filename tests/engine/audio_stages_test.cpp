@@ -102,10 +102,14 @@ TEST_F(AudioStages, TheAudioEncodeLogsItsScriptAndCommandAndReplacesAnOldStream)
     Movie(1, "a.avi");
     Options().audioMode = 0;
     Options().audioBitrate = "192";  // 192 KB expected in 8 s
+    VideoSettings().palOutput = false;
     test::WriteFile(out + "a.MP2", std::string(900 * 1024, 'o'));
     Plan("ffmpeg", {Writes(190)});
     BeginAfterVideo();
     TickUntil(esMux);
+    // The frame server learns the output standard the script's fades count
+    // frames in from the encode's environment.
+    EXPECT_EQ(Lines("ffmpeg.env"), Texts{"NTSC"});
     Texts expected = {"Starting AUDIO ENCODING:", "MP2 audio output selected.", "Encoding at 192kbps.",
                       "Dumping File: a_AUDIO.AVS"};
     // The dump leaves out the comment lines and the empty ones.

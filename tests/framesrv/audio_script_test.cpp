@@ -3,6 +3,8 @@
 // where each of six channels lands in the stereo and AC3 output.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "framesrv/ffmpeg_runner.h"
 #include "framesrv/served_script.h"
 #include "support/fixtures.h"
@@ -197,13 +199,23 @@ TEST_F(AudioScript, NormalizeBringsThePeakToTheLevel) {
 TEST_F(AudioScript, FadesLastFifteenFramesOfTheOutputStandard) {
     const std::string source =
         "wavsource(\"" + test::StereoToneClip("tone_loud.wav", 48000, -6, {"-c:a", "pcm_s16le"}) + "\")";
-    // The video script beside the audio script tells the output's rate:
-    // 15 frames are 0.6 s at 25 and 0.5 s at 29.97.
-    for (const auto& [rateLine, seconds] : {std::pair{"assumeFPS(25)", 0.6}, std::pair{"convertFPS(29.97)", 0.5}}) {
-        SCOPED_TRACE(rateLine);
-        test::WriteFile(dir.file("faded.AVS"), test::ScriptText({"avisource(\"x.avi\",audio=false)", rateLine}));
+    // The run gives the output standard to the encode: 15 frames are 0.6 s
+    // at 25 and 0.5 s at 29.97, whatever an older video script beside the
+    // audio script says (here always the other standard's rate).
+    const struct {
+        const char* standard;
+        const char* besideRateLine;
+        double seconds;
+    } cases[] = {{"PAL", "convertFPS(29.97)", 0.6}, {"NTSC", "assumeFPS(25)", 0.5}, {nullptr, "convertFPS(29.97)", 0.6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.standard ? c.standard : "none: PAL");
+        if (c.standard) ::setenv(OutputStandardVariable, c.standard, 1);
+        else ::unsetenv(OutputStandardVariable);
+        test::WriteFile(dir.file("faded.AVS"), test::ScriptText({"avisource(\"x.avi\",audio=false)", c.besideRateLine}));
         const test::Sound s =
             Render(Write("faded", {kNicAudio, source, "ssrc(48000)", "fadein(15)", "fadeout(15)"}), "faded");
+        ::unsetenv(OutputStandardVariable);
+        const double seconds = c.seconds;
         EXPECT_NEAR(s.Seconds(), 3.0, 0.01);
         const double full = s.Rms(0, 1.0, 2.0);
         EXPECT_LT(s.Rms(0, 0.0, 0.05), full * 0.1);

@@ -276,8 +276,17 @@ TEST_F(VideoScript, FadesDarkenBothEndsWithoutChangingTheLength) {
     const auto out = Render(script, "fade.mkv");
     EXPECT_EQ(out.at("nb_read_packets"), "75");
     test::Pictures pictures(Out("fade.mkv"));
-    EXPECT_LE(test::MeanLuma(pictures.At(0), 0, 576), 20.0);
-    EXPECT_LE(test::MeanLuma(pictures.At(74), 0, 576), 25.0);
+    const std::string plain = Write("plain", {"avisource(\"" + test::PalAvi() + "\",audio=false)", "converttoyv12()"});
+    Render(plain, "plain.mkv");
+    test::Pictures unfaded(Out("plain.mkv"));
+    // Each fade reaches black: the first and the last frame are black (as
+    // the script language's fades end), 15 frames at each end are darkened
+    // and the frames next to them are untouched.
+    EXPECT_LE(test::MeanLuma(pictures.At(0), 0, 576), 16.5);
+    EXPECT_LE(test::MeanLuma(pictures.At(74), 0, 576), 16.5);
+    for (const int f : {1, 14, 60, 73}) EXPECT_LT(test::MeanLuma(pictures.At(f), 0, 576), test::MeanLuma(unfaded.At(f), 0, 576) - 1) << f;
+    for (const int f : {15, 59})
+        EXPECT_NEAR(test::MeanLuma(pictures.At(f), 0, 576), test::MeanLuma(unfaded.At(f), 0, 576), 0.5) << f;
     EXPECT_GT(test::MeanLuma(pictures.At(37), 0, 576), 60.0);
     // Half way into the fade-in the picture is about half as bright.
     EXPECT_LT(test::MeanLuma(pictures.At(7), 0, 576), test::MeanLuma(pictures.At(37), 0, 576) * 0.8);
