@@ -19,6 +19,7 @@ TEST(SoundStart, TheServedSoundKeepsItsOffsetToTheServedPicture) {
         std::string videoSource;  // the video script's source line, as it is written for the movie
     } cases[] = {
         {"picture from frame 12 of an AVI", test::LatePictureAvi(), "avisource(\"%\",audio=false)"},
+        {"WMV as ffmpeg makes it", test::PlainWmv(), "directshowsource(\"%\", fps=25, convertfps=true,audio=false)"},
         {"picture 0.5 s after the sound of a WMV", test::LatePictureWmv(),
          "directshowsource(\"%\", fps=25, convertfps=true,audio=false)"},
         {"sound 0.5 s after the picture of a WMV", test::LateSoundWmv(),

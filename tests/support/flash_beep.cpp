@@ -190,6 +190,11 @@ std::string PulldownFilmPs() {
     return target.string();
 }
 
+std::string PlainWmv() {
+    return MakeClip("sync_plain.wmv",
+                    SyncSources(44100, 0, 0, {"-c:v", "wmv2", "-b:v", "1500k", "-c:a", "wmav2", "-b:a", "128k"}));
+}
+
 std::string LatePictureWmv() {
     return MakeClip("sync_late_picture.wmv",
                     SyncSources(44100, 0.5, 0, {"-c:v", "wmv2", "-b:v", "1500k", "-c:a", "wmav2", "-b:a", "128k"}));

@@ -37,8 +37,10 @@ inline constexpr double SyncClipSeconds = 7;
 // the usual NTSC film DVD: 23.976 film frames coded with 3:2 pulldown flags
 // by mpeg2enc, multiplexed by mplex with MP2 sound;
 std::string PulldownFilmPs();
-// a WMV whose picture starts 0.5 s after its sound, and one whose sound
+// a WMV as ffmpeg makes it (its sound starts a little after its picture),
+// one whose picture starts 0.5 s after its sound, and one whose sound
 // starts 0.5 s after its picture;
+std::string PlainWmv();
 std::string LatePictureWmv();
 std::string LateSoundWmv();
 // an AVI whose picture's stream header says it starts at frame 12 (0.48 s);
