@@ -20,12 +20,15 @@
 #include <optional>
 
 #include "jobs/movie_list.h"
+#include "jobs/settings_records.h"
 #include "menu/editor/menu_editor_views.h"
 #include "menu/editor/menu_editor_window.h"
 #include "menu/menu_labels.h"
 #include "menu/menu_layout.h"
+#include "menu/menu_render.h"
 #include "platform/paths.h"
 #include "support/fixtures.h"
+#include "support/listed_movie.h"
 #include "support/recording_window.h"
 
 namespace kivo {
@@ -414,6 +417,50 @@ TEST_F(MenuEditorWindowTest, RenamedOrRestyledCaptionStaysWholeOnThePicture) {
     EXPECT_LT(layout.titleFont.size, 24);
     EXPECT_LE(layout.title.right, 780);
     EXPECT_GE(layout.title.left, 60);
+}
+
+TEST_F(MenuEditorWindowTest, EditorShowsWhatTheDiscShows) {
+    // The picture area as the window draws it against the rendered page. Ten movies with long and non-ASCII names on an
+    // NTSC layout.
+    InitMenuLayout(layout, false);
+    VideoSettings().palOutput = false;
+    const char* names[] = {"alpha",
+                           "Fr\xC3\xA8re Jacques \xC3\xA0 l'\xC3\xA9"
+                           "cole",
+                           "\xD0\x9B\xD0\xB5\xD1\x82\xD0\xBE",
+                           "Tom & Jerry's day out",
+                           "five",
+                           "The Extraordinary Adventures of a Very Long Movie Name",
+                           "seven",
+                           "eight",
+                           "nine",
+                           "Grandfather's ninetieth birthday party in the garden"};
+    for (int k = 1; k <= 10; ++k) {
+        test::ListMovie(k, std::string("/films/") + names[k - 1] + ".avi", 250, PalFrameTime);
+        ShowMenuItem(layout, k, std::string("/films/") + names[k - 1] + ".avi");
+    }
+    layout.title.caption = "Our Summer Holidays in the Mountains and at the Seaside, 2026";
+    QImage shown;
+    WithEditor([&shown](TfrmKvMenu& w) {
+        w.btnTemplate1->click();
+        shown = w.grab(QRect(60, 4, 720, 480)).toImage();
+        w.btnAccept->click();
+    });
+    RenderMenu(layout, dir.file("kivo_menu.jpg"));
+    const QImage page(QString::fromStdString(dir.file("kivo_menu.jpg")));
+    ASSERT_EQ(page.size(), QSize(720, 480));
+    ASSERT_EQ(shown.size(), QSize(720, 480));
+    int bright = 0, differ = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 720; ++x) {
+            const bool a = qGray(shown.pixel(x, y)) > 128, b = qGray(page.pixel(x, y)) > 128;
+            bright += a || b;
+            differ += a != b;
+        }
+    // The same text in the same places: only the edges of the glyphs differ,
+    // which the JPEG blurs.
+    EXPECT_GT(bright, 3000);
+    EXPECT_LT(differ * 20, bright) << differ << " of " << bright;
 }
 
 }  // namespace
