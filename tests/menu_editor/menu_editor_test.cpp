@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "jobs/movie_list.h"
+#include "jobs/program_state.h"
 #include "jobs/settings_records.h"
 #include "menu/editor/menu_editor_views.h"
 #include "menu/editor/menu_editor_window.h"
@@ -92,6 +93,8 @@ protected:
             pictureFolders.push_back(folder);
             return chosenPicture;
         };
+        ResetProgramState();
+        VideoSettings().palOutput = true;
         InitMenuLayout(layout, true);
         for (int k = 1; k <= 2; ++k) ShowMenuItem(layout, k, "/films/film" + std::to_string(k) + ".avi");
     }
@@ -461,6 +464,21 @@ TEST_F(MenuEditorWindowTest, EditorShowsWhatTheDiscShows) {
     // which the JPEG blurs.
     EXPECT_GT(bright, 3000);
     EXPECT_LT(differ * 20, bright) << differ << " of " << bright;
+}
+
+TEST_F(MenuEditorWindowTest, LayoutOfTheOtherStandardOpensInTheRunsStandard) {
+    // Made for PAL, the output is NTSC now: the disc's menu will be 480 lines,
+    // so the editor shows 480 lines with the rows where the disc has them.
+    VideoSettings().palOutput = false;
+    layout.items[2].top = 512;
+    WithEditor([](TfrmKvMenu& w) {
+        EXPECT_EQ(w.Image1->geometry(), QRect(60, 4, 720, 480));
+        EXPECT_EQ(w.LabelView(2)->y(), 4 + (512 - 4) * 480 / 576);
+        w.btnAccept->click();
+    });
+    EXPECT_FALSE(layout.isPal);
+    RenderMenu(layout, dir.file("kivo_menu.jpg"));
+    EXPECT_EQ(layout.items[2].top, 4 + (512 - 4) * 480 / 576);
 }
 
 }  // namespace

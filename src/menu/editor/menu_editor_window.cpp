@@ -12,8 +12,10 @@
 #include <QToolButton>
 
 #include "foundation/window_bridge.h"
+#include "jobs/settings_records.h"
 #include "menu/editor/menu_editor_views.h"
 #include "menu/menu_labels.h"
+#include "menu/menu_render.h"
 #include "menu/menu_templates.h"
 #include "platform/paths.h"
 #include "platform/text_case.h"
@@ -331,6 +333,9 @@ void TfrmKvMenu::btnCancelClick() { reject(); }
 TfrmKvMenu* MenuEditorWindow() { return instance; }
 
 void EditMenu(TKvMenu& layout) {
+    // The menu is made in the run's standard (RenderMenu fits it so): the
+    // editor shows it so, or rows placed below a 480-line picture would move.
+    FitMenuToFormat(layout, VideoSettings().palOutput);
     SetActiveLayout(layout);
     std::string error;
     try {

@@ -94,10 +94,12 @@ private:
 // The one window; null until the first EditMenu.
 TfrmKvMenu* MenuEditorWindow();
 
-// Shows the editor modally on the layout. "Accept" stores the labels into
-// the layout; "Cancel" and the close box leave it as it was (but for the
-// item size a template or "Reset" already wrote). A background that cannot be
-// loaded is reported and the editor opens on black.
+// Shows the editor modally on the layout, first fitted to the run's output
+// standard as the rendered menu will be (FitMenuToFormat). "Accept" stores
+// the labels into the layout; "Cancel" and the close box leave it as it was
+// (but for the standard, and for the item size a template or "Reset" already
+// wrote). A background that cannot be loaded is reported and the editor opens
+// on black.
 void EditMenu(TKvMenu& layout);
 
 }  // namespace kivo
