@@ -147,7 +147,8 @@ struct FirstFrame {
         return avcodec_open2(codec, decoder, nullptr) >= 0;
     }
     void Feed(const AVFormatContext* format, const AVPacket* packet, AVFrame* frame) {
-        if (found || avcodec_send_packet(codec, packet) < 0) return;
+        // An empty packet (an AVI's dropped frame) would end the decoder's input.
+        if (found || packet->size <= 0 || avcodec_send_packet(codec, packet) < 0) return;
         while (!found && avcodec_receive_frame(codec, frame) >= 0) {
             const std::int64_t ts =
                 frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;

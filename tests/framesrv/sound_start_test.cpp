@@ -25,6 +25,7 @@ TEST(SoundStart, TheServedSoundKeepsItsOffsetToTheServedPicture) {
         {"sound 0.5 s after the picture of a WMV", test::LateSoundWmv(),
          "directshowsource(\"%\", fps=25, convertfps=true,audio=false)"},
         // No gap: nothing to mend.
+        {"AVI holding its first frame over empty chunks", test::HeldFirstFrameAvi(), "avisource(\"%\",audio=false)"},
         {"AVI of AC3 sound", test::Ac3At44kAvi(), "avisource(\"%\",audio=false)"},
     };
     for (const auto& c : cases) {

@@ -73,9 +73,9 @@ SyncMarks FindSyncMarks(const std::string& file) {
 
     // The picture: the mean grey of each frame, with its time.
     bool bright = false;
-    for (const std::string& line : ShownFrames({"ffmpeg", "-hide_banner", "-nostats", "-v", "info", "-nostdin",
-                                                "-i", file, "-map", "0:v:0", "-fps_mode", "passthrough",
-                                                "-vf", "scale=32:24,format=gray,showinfo", "-f", "null", "-"})) {
+    for (const std::string& line :
+         ShownFrames({"ffmpeg", "-hide_banner", "-nostats", "-v", "info", "-nostdin", "-i", file, "-map", "0:v:0",
+                      "-fps_mode", "passthrough", "-vf", "scale=32:24,format=gray,showinfo", "-f", "null", "-"})) {
         double time = 0, mean = 0;
         if (!ShownNumber(line, " pts_time:", time) || !ShownNumber(line, " mean:[", mean)) continue;
         const bool now = mean > 128;
@@ -86,28 +86,13 @@ SyncMarks FindSyncMarks(const std::string& file) {
     // The sound, from its first frame's time on: a beep starts where a
     // sample is loud after half a second without one.
     const std::string raw = work.file("sound.raw");
-    const std::vector<std::string> sound = ShownFrames({"ffmpeg",
-                                                        "-hide_banner",
-                                                        "-nostats",
-                                                        "-v",
-                                                        "info",
-                                                        "-nostdin",
-                                                       
-                                                        "-i",
-                                                        file,
-                                                        "-map",
-                                                        "0:a:0",
-                                                        "-af",
-                                                        "ashowinfo",
-                                                        "-ac",
-                                                        "1",
-                                                        "-ar",
-                                                        std::to_string(MarkSampleRate),
-                                                        "-c:a",
-                                                        "pcm_s16le",
-                                                        "-f",
-                                                        "s16le",
-                                                        raw});
+    const std::vector<std::string> sound =
+        ShownFrames({"ffmpeg",    "-hide_banner", "-nostats", "-v",    "info",
+                     "-nostdin",
+
+                     "-i",        file,           "-map",     "0:a:0", "-af",
+                     "ashowinfo", "-ac",          "1",        "-ar",   std::to_string(MarkSampleRate),
+                     "-c:a",      "pcm_s16le",    "-f",       "s16le", raw});
     double start = 0;
     if (sound.empty() || !ShownNumber(sound.front(), " pts_time:", start)) return marks;
     const std::string bytes = ReadFile(raw);
@@ -203,6 +188,11 @@ std::string LatePictureWmv() {
 std::string LateSoundWmv() {
     return MakeClip("sync_late_sound.wmv",
                     SyncSources(44100, 0, 0.5, {"-c:v", "wmv2", "-b:v", "1500k", "-c:a", "wmav2", "-b:a", "128k"}));
+}
+
+std::string HeldFirstFrameAvi() {
+    return MakeClip("sync_held_first_frame.avi",
+                    SyncSources(44100, 0.5, 0, {"-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame", "-b:a", "128k"}));
 }
 
 std::string LatePictureAvi() {

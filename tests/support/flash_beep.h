@@ -43,7 +43,10 @@ std::string PulldownFilmPs();
 std::string PlainWmv();
 std::string LatePictureWmv();
 std::string LateSoundWmv();
-// an AVI whose picture's stream header says it starts at frame 12 (0.48 s);
+// an AVI whose picture's stream header says it starts at frame 12 (0.48 s),
+// and one made by ffmpeg from a picture 0.5 s late, which holds its first
+// frame over empty chunks instead (in step as it is);
+std::string HeldFirstFrameAvi();
 std::string LatePictureAvi();
 // an AVI with AC3 sound at 44.1 kHz, which DVD-Video cannot carry.
 std::string Ac3At44kAvi();
