@@ -65,10 +65,7 @@ std::string AuthoredStream(const std::string& outDir, const aviData& movie) {
 
 void DeleteFinishedRunFiles(const std::string& out) {
     LogLine("DELETING remaining temporary files");
-    for (const std::string& name :
-         {std::string("tmpbatch.bat"), std::string("DVD.XML"), MenuBase + ".jpg", MenuBase + ".mpv", MenuBase + ".mpg",
-          MenuBase + "_highlight.png", MenuBase + "_select.png", MenuBase + "_buttons.mpg", std::string("buttons.xml")})
-        std::remove((out + name).c_str());
+    for (const std::string& name : DiscWorkFileNames()) std::remove((out + name).c_str());
     for (int position = 1; position <= Movies().count; ++position)
         if (const int slot = SlotAtPosition(position); slot != 0)
             DeleteWorkFiles(out, Movies().slots[static_cast<std::size_t>(slot)].videoPath, true);
@@ -84,6 +81,14 @@ void PowerOffAfterClose() {
 }  // namespace
 
 std::string VideoTsFolder(const std::string& outDir) { return outDir + "AUTHOR" + PathDelimText + "VIDEO_TS"; }
+
+std::vector<std::string> DiscWorkFileNames() {
+    return {"tmpbatch.bat",           "DVD.XML",
+            MenuBase + ".jpg",        MenuBase + ".mpv",
+            MenuBase + ".mpg",        MenuBase + "_highlight.png",
+            MenuBase + "_select.png", MenuBase + "_buttons.mpg",
+            "buttons.xml"};
+}
 
 void MenuStage(encodeRec& run) {
     const std::string& out = PathSettings().outputFolder;

@@ -7,6 +7,7 @@
 #include "engine/run_tick.h"
 
 #include <string>
+#include <vector>
 
 namespace kivo {
 
@@ -29,5 +30,9 @@ inline constexpr const char* ShutdownQuestion = "Shuting down Windows.\r\n\r\n(t
 
 // The folder dvdauthor writes into: outDir + "AUTHOR/VIDEO_TS".
 std::string VideoTsFolder(const std::string& outDir);
+
+// The names of the files the disc stages write in the output folder and
+// delete at the end of a run: control files and the menu's files.
+std::vector<std::string> DiscWorkFileNames();
 
 }  // namespace kivo

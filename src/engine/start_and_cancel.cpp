@@ -1,7 +1,9 @@
 #include "engine/start_and_cancel.h"
 
+#include "engine/disc_stages.h"
 #include "engine/run_tick.h"
 #include "engine/subtitle_stages.h"
+#include "foundation/file_helpers.h"
 #include "foundation/log.h"
 #include "foundation/required_files.h"
 #include "foundation/system_helpers.h"
@@ -12,7 +14,9 @@
 #include "jobs/planner.h"
 #include "platform/paths.h"
 #include "platform/text_case.h"
+#include "subtitles/subtitle_job.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -91,7 +95,16 @@ void StartRun() {
         Inform(CannotStart + "two movies are named " + name + ".");
         return;
     }
-    if (!CheckDiskSpace(PathSettings().outputFolder)) return;
+    if (const std::string path = InputIsRunFile(); !path.empty()) {
+        Inform(CannotStart + path + " has the name of a file that the run writes.");
+        return;
+    }
+    const std::string& out = PathSettings().outputFolder;
+    if (const std::string why = FolderWriteError(out); !why.empty()) {
+        Inform(CannotStart + "the OUTPUT FOLDER " + out + " cannot be written (" + why + ").");
+        return;
+    }
+    if (!CheckDiskSpace(out)) return;
     if (RequiredToolsMissing()) return;
 
     Window().EnableControls(false);
@@ -167,6 +180,27 @@ std::string RepeatedMovieName() {
         const std::string name = FileNameStem(movies[i]->videoPath);
         for (std::size_t j = i + 1; j < movies.size(); ++j)
             if (SameTextNoCase(name, FileNameStem(movies[j]->videoPath))) return name;
+    }
+    return {};
+}
+
+std::string InputIsRunFile() {
+    const std::string& out = PathSettings().outputFolder;
+    const std::vector<const aviData*> movies = ListedMovies();
+    std::vector<std::string> runFiles = {out + "DVD.ISO"};
+    for (const std::string& name : DiscWorkFileNames()) runFiles.push_back(out + name);
+    for (const aviData* movie : movies)
+        if (NeedsDemux(*movie)) runFiles.push_back(AudioInputPath(*movie, out));
+    const auto isRunFile = [&](const std::string& path) {
+        std::error_code ec;
+        for (const std::string& file : runFiles)
+            if (fs::equivalent(path, file, ec)) return true;
+        return std::any_of(movies.begin(), movies.end(),
+                           [&](const aviData* m) { return IsMovieWorkFile(out, m->videoPath, path); });
+    };
+    for (const aviData* movie : movies) {
+        for (const std::string& path : {movie->videoPath, movie->audioPath, SubtitleInputPath(movie->videoPath)})
+            if (!path.empty() && isRunFile(path)) return path;
     }
     return {};
 }

@@ -26,6 +26,10 @@ std::string InputInEmptiedFolder();
 // The name (without extension) that two movies of the list share, letter
 // case aside: their work files would overwrite each other; "" when none.
 std::string RepeatedMovieName();
+// A movie, sound or subtitle file of the list that is one of the files the
+// run writes or deletes, for any movie of the list or for the disc; "" when
+// none is.
+std::string InputIsRunFile();
 
 // The disk space a run of the list needs, in MB: the streams of the whole
 // list, times the copies the options keep on the disk at once.

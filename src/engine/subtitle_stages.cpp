@@ -10,6 +10,8 @@
 #include "subtitles/font_description.h"
 #include "subtitles/subtitle_job.h"
 
+#include <filesystem>
+
 namespace kivo {
 
 namespace {
@@ -19,6 +21,11 @@ aviData& Movie(const encodeRec& run) { return Movies().slots.at(static_cast<std:
 bool Selectable() { return Options().subtitleMode == 0; }
 bool Permanent() { return Options().subtitleMode == 1; }
 bool Rendered() { return Options().hqSubtitles && Selectable(); }
+
+bool IsSrtThere(const aviData& movie) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(SubtitleInputPath(movie.videoPath), ec);
+}
 
 void SubsError(const std::string& error) {
     const std::string text = "SUBS ERROR: " + error;
@@ -104,6 +111,10 @@ void SubsStage(encodeRec& run) {
         // A file that is there but cannot be read is no missing file: say why.
         if (cleaned < 0)
             LogLine("WARNING: " + GetSubsError());
+        else if (const std::string error = GetSubsError(); !error.empty() && IsSrtThere(movie))
+            // The SRT is there but its cleaned copy could not be written:
+            // the movie would lose its subtitles without a word.
+            SubsError(error);
         else
             LogLine("Subtitle file not found: " + ChangeFileExt(ExtractFileName(movie.videoPath), ".SRT"));
     }

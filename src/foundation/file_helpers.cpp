@@ -168,12 +168,40 @@ std::string FindDemuxedAudio(const std::string& outputFolder, const std::string&
     return {};
 }
 
+namespace {
+
+// The suffixes of a movie's work files that every run ends by deleting; the
+// cleaned subtitles under the spelling their writer gives them.
+const char* const ScriptSuffixes[] = {".AVS", "_AUDIO.AVS", ".ECL", ".VAF", ".XML", ".srt", ".stl"};
+// Those deleted with the intermediates.
+const char* const IntermediateSuffixes[] = {".D2V", ".MPG", "_SUBS.MPG"};
+// The streams and the permanent subtitles' style file, deleted or rewritten
+// by the stages themselves.
+const char* const StreamSuffixes[] = {".MPV", ".MP2", ".AC3", ".srt.style"};
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
+}  // namespace
+
+bool IsMovieWorkFile(const std::string& outputFolder, const std::string& moviePath, const std::string& path) {
+    const auto isAny = [&](const auto& suffixes) {
+        return std::any_of(std::begin(suffixes), std::end(suffixes), [&](const char* suffix) {
+            return SameFile(path, WorkFileName(outputFolder, moviePath, suffix));
+        });
+    };
+    if (isAny(ScriptSuffixes) || isAny(IntermediateSuffixes) || isAny(StreamSuffixes)) return true;
+    return SameFile(ExtractFilePath(path).empty() ? "." : ExtractFilePath(path),
+                    outputFolder.empty() ? "." : outputFolder) &&
+           IsDemuxedAudioName(ExtractFileName(path), FileNameStem(moviePath));
+}
+
 void DeleteWorkFiles(const std::string& outputFolder, const std::string& moviePath,
                      bool alsoIntermediates) {
     const auto work = [&](const char* suffix) { return WorkFileName(outputFolder, moviePath, suffix); };
-    // The cleaned subtitles under the spelling their writer gives them.
-    for (const char* suffix : {".AVS", "_AUDIO.AVS", ".ECL", ".VAF", ".XML", ".srt", ".stl"})
-        DeleteQuietly(work(suffix));
+    for (const char* suffix : ScriptSuffixes) DeleteQuietly(work(suffix));
     // Only the movie's own folder: a name such as "..avi" would name the
     // output folder, "...avi" the one above it.
     if (const std::string pictures = GuardedMovieFolder(outputFolder, moviePath); !pictures.empty()) {
@@ -181,7 +209,7 @@ void DeleteWorkFiles(const std::string& outputFolder, const std::string& moviePa
         ::rmdir(pictures.c_str());
     }
     if (!alsoIntermediates) return;
-    for (const char* suffix : {".D2V", ".MPG", "_SUBS.MPG"}) DeleteQuietly(work(suffix));
+    for (const char* suffix : IntermediateSuffixes) DeleteQuietly(work(suffix));
     if (const std::string audio = FindDemuxedAudio(outputFolder, moviePath); !audio.empty())
         DeleteQuietly(audio);
 }

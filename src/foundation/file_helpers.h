@@ -29,6 +29,12 @@ bool ClearMovieFolder(const std::string& outputFolder, const std::string& movieP
 // stream's audio track id (80-8F, A0-AF, C0-DF), then a blank or "." and an
 // audio extension (.ac3 .mpa .mp2 .mp3 .wav .dts, any case); "" when there is none.
 std::string FindDemuxedAudio(const std::string& outputFolder, const std::string& moviePath);
+// Whether the existing file `path` is one that a run writes or deletes for
+// the movie in the output folder: its streams, scripts, control files,
+// cleaned subtitles, index file, program streams or the demultiplexer's
+// audio. Compared as the file system compares names (one file under two
+// spellings or links is one file).
+bool IsMovieWorkFile(const std::string& outputFolder, const std::string& moviePath, const std::string& path);
 // Deletes the movie's work files in the output folder (scripts, control
 // files, cleaned subtitles, the subtitle pictures with their folder when it
 // is empty then, as ClearMovieFolder) and, with

@@ -7,6 +7,11 @@
 #include "platform/registry.h"
 
 #include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include <cstdint>
 #include <mutex>
@@ -95,6 +100,17 @@ std::int64_t DiskFreeBytes(const std::string& folder) {
     struct statvfs fs{};
     if (folder.empty() || ::statvfs(folder.c_str(), &fs) != 0) return 0;
     return static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
+}
+
+std::string FolderWriteError(const std::string& folder) {
+    std::string probe = folder.empty() ? "." : folder;
+    if (probe.back() != PathDelim) probe += PathDelim;
+    probe += ".kivo-write-test-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
 }
 
 bool KillProcessByName(const std::string& name) {

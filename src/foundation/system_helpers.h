@@ -33,6 +33,10 @@ bool KillProcessByName(const std::string& name);
 // Free bytes for this user on the file system that holds the folder; 0 when
 // that cannot be read.
 std::int64_t DiskFreeBytes(const std::string& folder);
+// Why no file can be created in the folder ("" when one can): a file is made
+// and removed again, so read-only file systems and rights are all taken into
+// account.
+std::string FolderWriteError(const std::string& folder);
 // The folder browser: true and `path` replaced when a folder was chosen;
 // `path` in is the folder to start in.
 bool BrowseForFolder(const std::string& title, std::string& path);

@@ -65,10 +65,13 @@ protected:
         std::filesystem::copy_file(clip, path);
         return path;
     }
-    // The movie added as the user adds it: "+" and the file dialog.
-    void Add(const std::string& path) {
+    // The movie added as the user adds it: "+" and the file dialog; a movie
+    // without sound is then given `sound` in the dialog that asks for it.
+    void Add(const std::string& path, const std::string& sound = "") {
         const int before = Movies().count;
-        AnswerFileDialog(QString::fromStdString(path), [](QFileDialog*) {});
+        AnswerFileDialog(QString::fromStdString(path), [sound](QFileDialog*) {
+            if (!sound.empty()) AnswerFileDialog(QString::fromStdString(sound), [](QFileDialog*) {});
+        });
         form->findChild<QPushButton*>("btnAdd")->click();
         ASSERT_EQ(Movies().count, before + 1) << path << "\n" << Log();
     }

@@ -2,7 +2,11 @@
 // disc is then read back with ffprobe, isoinfo and spuunmux.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -117,6 +121,18 @@ std::string LpcmVob() {
                                                         Tone(),
                                                         {"-vf", Soften, "-c:v", "mpeg2video", "-b:v", "5000k", "-c:a",
                                                          "pcm_dvd", "-ar", "48000", "-ac", "2", "-f", "vob"}}));
+}
+
+// An MPEG-2 video elementary stream and its MP2 sound on its own.
+std::string Mpeg2Es() {
+    return test::MakeClip("e2e_mpeg2_es_25.m2v", Joined({Picture("720x576", "25"),
+                                                         {"-vf", Soften, "-c:v", "mpeg2video", "-b:v", "5000k", "-f",
+                                                          "mpeg2video"}}));
+}
+std::string Mp2Sound() {
+    return test::MakeClip("e2e_tone_48k.mp2",
+                          {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + Seconds() + ":sample_rate=48000",
+                           "-c:a", "mp2", "-b:a", "192k", "-ac", "2", "-f", "mp2"});
 }
 
 const char* const Srt =
@@ -362,6 +378,57 @@ TEST_F(DiscRun, NamesWithShellFormatAndMarkupCharactersComeThroughUnchanged) {
     // Nothing was written beside the output folder, as under a name with a number for its "%".
     for (const auto& entry : fs::directory_iterator(fs::path(folder).parent_path().parent_path()))
         EXPECT_EQ(entry.path().filename().string(), "out 100% 'q' & <co> %d;x");
+}
+
+// What the run would destroy or cannot write refuses the start, with the
+// file or folder named, before anything is written.
+TEST_F(DiscRun, TheStartRefusesASoundFileTheRunWouldOverwriteAndAnUnwritableOutputFolder) {
+    // The sound chosen for an elementary stream lies in the output folder
+    // under the audio stream's own name: the audio stage would delete it
+    // before reading it.
+    const std::string sound = Out("es.MP2");
+    fs::copy_file(Mp2Sound(), sound);
+    const std::string bytes = test::ReadFile(sound);
+    Add(Film(Mpeg2Es(), "es.m2v"), sound);
+    ASSERT_EQ(Movies().slots[static_cast<std::size_t>(SlotAtPosition(1))].audioPath, sound);
+    Options().useMenu = false;
+    form->btnEncode->click();
+    for (int waited = 0; boxes.empty() && waited < 50; ++waited) QTest::qWait(100);
+    EXPECT_FALSE(RunActive());
+    ASSERT_EQ(boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(boxes[0], "KIVO encoding cannot start: " + sound + " has the name of a file that the run writes.");
+    EXPECT_EQ(test::ReadFile(sound), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
+
+    // An output folder that takes no new file (immutable here: root writes
+    // into any folder whatever its rights), with a movie that has an SRT.
+    TearDown();
+    SetUp();
+    const std::string locked = (films.path() / "locked").string() + "/";
+    fs::create_directories(locked);
+    const int fd = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+        ::close(fd);
+        GTEST_SKIP() << "this file system cannot lock a folder";
+    }
+    Add(Film(Mpeg4Mp3Avi(), "a.avi"));
+    test::WriteFile((films.path() / "a.srt").string(), Srt);
+    Options().useMenu = false;
+    PathSettings().outputFolder = locked;
+    boxes.clear();
+    form->btnEncode->click();
+    for (int waited = 0; boxes.empty() && waited < 50; ++waited) QTest::qWait(100);
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+    EXPECT_FALSE(RunActive());
+    ASSERT_EQ(boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(boxes[0], "KIVO encoding cannot start: the OUTPUT FOLDER " + locked +
+                            " cannot be written (Operation not permitted).");
+    EXPECT_EQ(Log().find("Subtitle file not found"), std::string::npos) << Log();
+    EXPECT_TRUE(fs::is_empty(locked));
 }
 
 }  // namespace

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -59,8 +64,16 @@ protected:
         return texts;
     }
 
+    // A file of the user's that the refused start must leave as it is.
+    std::string Kept(const std::string& path) {
+        test::WriteFile(path, "user's own");
+        keptFiles.push_back(path);
+        return path;
+    }
+
     test::RecordingWindow window;
     test::TempDir root;
+    std::vector<std::string> keptFiles;
     std::string out, films;
 };
 
@@ -117,6 +130,41 @@ TEST_F(EncodeButton, RefusedStartsShowWhyAndLeaveTheProgramIdle) {
              List(2, root.path().string() + "/other/HOLIDAY.mpg");
          },
          "KIVO encoding cannot start: two movies are named Holiday."},
+        // The sound is given, not found beside the movie: it may lie in the
+        // output folder under the name of a stream the run writes there.
+        {"a sound file under the name of the movie's audio stream",
+         [&] {
+             List(1, films + "es.m2v");
+             Movies().slots[1].audioPath = Kept(out + "es.MP2");
+         },
+         "KIVO encoding cannot start: " + out + "es.MP2 has the name of a file that the run writes."},
+        {"a sound file under another movie's stream name, through a link",
+         [&] {
+             List(1, films + "a.avi");
+             List(2, films + "es.m2v");
+             Kept(out + "a.AC3");
+             fs::create_symlink(out + "a.AC3", films + "es.ac3");
+             Movies().slots[2].audioPath = films + "es.ac3";
+         },
+         "KIVO encoding cannot start: " + films + "es.ac3 has the name of a file that the run writes."},
+        {"a sound file under the demultiplexer's name",
+         [&] {
+             List(1, films + "es.m2v");
+             Movies().slots[1].audioPath = Kept(out + "es T80 DELAY 0ms.ac3");
+         },
+         "KIVO encoding cannot start: " + out + "es T80 DELAY 0ms.ac3 has the name of a file that the run writes."},
+        {"a sound file named as the disc's image",
+         [&] {
+             List(1, films + "es.m2v");
+             Movies().slots[1].audioPath = Kept(out + "DVD.ISO");
+         },
+         "KIVO encoding cannot start: " + out + "DVD.ISO has the name of a file that the run writes."},
+        {"an output folder that is not there",
+         [&] {
+             List(1, films + "a.avi");
+             PathSettings().outputFolder = out + "not made/";
+         },
+         "KIVO encoding cannot start: the OUTPUT FOLDER " + out + "not made/ cannot be written (No such file or directory)."},
         {"a tool program missing",
          [&] {
              List(1, films + "a.avi");
@@ -138,6 +186,8 @@ TEST_F(EncodeButton, RefusedStartsShowWhyAndLeaveTheProgramIdle) {
             ASSERT_EQ(window.boxes.size(), 1u) << c.name;
             EXPECT_EQ(window.boxes[0].text.substr(0, c.box.size()), c.box) << c.name;
         }
+        for (const std::string& kept : keptFiles) EXPECT_EQ(test::ReadFile(kept), "user's own") << c.name;
+        keptFiles.clear();
     }
 }
 
@@ -150,6 +200,11 @@ TEST_F(EncodeButton, MoviesThatTheRunLeavesAloneMayStart) {
     List(2, out + "other/b.avi");
     List(3, films + "c.avi");
     Movies().slots[3].audioPath = films + "c.ac3";
+    // A sound in the output folder under a name the run does not write:
+    // the MP2 stream is "d.MP2", and "d.mp2" is another file on Linux.
+    List(4, films + "d.m2v");
+    Movies().slots[4].audioPath = out + "d.mp2";
+    test::WriteFile(out + "d.mp2", "");
     btnEncodeClick();
     EXPECT_TRUE(window.boxes.empty()) << (window.boxes.empty() ? "" : window.boxes[0].text);
     EXPECT_TRUE(RunActive());
@@ -264,4 +319,37 @@ TEST_F(EncodeButton, ACancelConfirmedAfterTheRunEndedDoesNothingMore) {
     btnEncodeClick();
     EXPECT_TRUE(window.log.empty());
     EXPECT_EQ(window.captions, std::vector<std::string>{"Cancel Encoding"});
+}
+
+TEST_F(EncodeButton, AnOutputFolderThatCannotBeWrittenRefusesTheStart) {
+    // Root writes into any folder whatever its rights: an immutable folder
+    // refuses every new file, as a read-only disk does.
+    const std::string locked = Folder("locked") + "/";
+    const int fd = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool canLock = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                         (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (!canLock) {
+        ::close(fd);
+        GTEST_SKIP() << "this file system cannot lock a folder";
+    }
+    List(1, films + "a.avi");
+    PathSettings().outputFolder = locked;
+    btnEncodeClick();
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+    EXPECT_FALSE(RunActive());
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].type, MsgType::Information);
+    EXPECT_EQ(window.boxes[0].text,
+              "KIVO encoding cannot start: the OUTPUT FOLDER " + locked + " cannot be written (Operation not permitted).");
+    // Nothing was left in it, and a writable folder leaves nothing either.
+    EXPECT_TRUE(fs::is_empty(locked));
+    PathSettings().outputFolder = out;
+    window.boxes.clear();
+    btnEncodeClick();
+    EXPECT_TRUE(RunActive());
+    EXPECT_TRUE(fs::is_empty(out));
 }

@@ -139,6 +139,22 @@ TEST_F(SubtitleStages, AnEntryLeftOutIsLoggedOnceAndTheOthersStay) {
     EXPECT_EQ(Encoding().errorCount, 0);
 }
 
+TEST_F(SubtitleStages, ACleanedCopyThatCannotBeWrittenIsASubsErrorNotAMissingFile) {
+    // A folder under the cleaned copy's name: the SRT is there, its copy
+    // cannot be made, and the movie would lose its subtitles.
+    test::WriteFile(films + "a.srt", Srt(2));
+    fs::create_directories(out + "a.srt");
+    BeginSubs();
+    Timer1Timer();
+    const std::string error = "SUBS ERROR: Error creating output subtitles file " + out + "a.srt";
+    EXPECT_TRUE(Logged(error));
+    EXPECT_FALSE(Logged("Subtitle file not found: a.SRT"));
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text, error);
+    EXPECT_FALSE(Movies().slots[1].hasSubs);
+    EXPECT_EQ(Encoding().stage, esFinish);
+}
+
 TEST_F(SubtitleStages, HqSubtitlesRenderOnTheirThreadWhileTheTicksWait) {
     test::WriteFile(films + "a.srt", Srt(30));
     Options().hqSubtitles = true;
