@@ -14,6 +14,8 @@
 #include "jobs/settings_records.h"
 #include "platform/text_case.h"
 
+#include <filesystem>
+
 namespace kivo {
 
 namespace {
@@ -96,7 +98,16 @@ void StartStage(encodeRec& run) {
     movie.hasSubs = false;
     if (FindAnalyzerSlot(run.slot) != 0) LogLine("Waiting for KIVO Analyzer...");
     const RunOptions& options = Options();
-    run.stage = options.encodeVideo || options.multiplex ? esSubs : esDispatch;
+    const bool makesStreams = options.encodeVideo || options.multiplex;
+    // A run that only authors (or encodes the sound alone) takes the program
+    // streams an earlier run left: a movie given subtitles then has its
+    // "_SUBS.MPG", which the subtitle stage does not run to tell.
+    if (!makesStreams) {
+        std::error_code ec;
+        movie.hasSubs =
+            std::filesystem::is_regular_file(WorkFileName(PathSettings().outputFolder, movie.videoPath, "_SUBS.MPG"), ec);
+    }
+    run.stage = makesStreams ? esSubs : esDispatch;
 }
 
 void DispatchStage(encodeRec& run) {

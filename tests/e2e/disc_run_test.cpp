@@ -380,6 +380,36 @@ TEST_F(DiscRun, NamesWithShellFormatAndMarkupCharactersComeThroughUnchanged) {
         EXPECT_EQ(entry.path().filename().string(), "out 100% 'q' & <co> %d;x");
 }
 
+// The streams of one run authored by a later one: the disc carries the
+// subtitles that the first run multiplexed.
+TEST_F(DiscRun, AnAuthorOnlyRunAuthorsTheSubtitledStreamOfTheRunBefore) {
+    Add(Film(Mpeg4Mp3Avi(), "a.avi"));
+    test::WriteFile((films.path() / "a.srt").string(), Srt);
+    Options().subtitleMode = 0;
+    Options().useMenu = false;
+    Options().deleteTempFiles = true;
+    Options().authorDvd = false;
+    Encode();
+    ASSERT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
+    // Only the subtitled program stream is left of the movie.
+    ASSERT_TRUE(fs::exists(Out("a_SUBS.MPG")));
+    ASSERT_FALSE(fs::exists(Out("a.MPG")));
+
+    form->logPage.Memo1->clear();
+    Options().encodeVideo = Options().encodeAudio = Options().multiplex = false;
+    Options().authorDvd = true;
+    Encode();
+    EXPECT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+    ASSERT_EQ(Titlesets(), 1);
+    std::string unmuxed;
+    ASSERT_EQ(test::RunProgram({"spuunmux", "-o", Out("back"), Vob(1)}, &unmuxed), 0) << unmuxed;
+    const std::string xml = test::ReadFile(Out("back.xml"));
+    std::size_t spus = 0;
+    for (std::size_t at = xml.find("<spu "); at != std::string::npos; at = xml.find("<spu ", at + 1)) ++spus;
+    EXPECT_EQ(spus, 2u) << xml;
+}
+
 // What the run would destroy or cannot write refuses the start, with the
 // file or folder named, before anything is written.
 TEST_F(DiscRun, TheStartRefusesASoundFileTheRunWouldOverwriteAndAnUnwritableOutputFolder) {

@@ -147,6 +147,40 @@ TEST_F(VideoStages, EachMovieStartsWithItsSeparatorAndFreshFlags) {
     EXPECT_EQ(window().progress, (std::vector<int>{0, 0}));
 }
 
+TEST_F(VideoStages, ARunThatMakesNoStreamsTakesTheSubtitlesOfTheStreamMadeBefore) {
+    // Without the subtitle stage a movie authored from the streams of an
+    // earlier run has subtitles when that run left its "_SUBS.MPG".
+    struct Case {
+        bool video, audio, mux, subsStream;
+        bool hasSubs;
+    };
+    const Case cases[] = {
+        {false, false, false, true, true},  {false, true, false, true, true}, {false, false, false, false, false},
+        {true, false, false, true, false},  // the subtitle stage decides
+    };
+    for (const Case& c : cases) {
+        Movies() = MovieList{};
+        Movie(1, "a.avi");
+        fs::remove(out + "a_SUBS.MPG");
+        if (c.subsStream) test::WriteFile(out + "a_SUBS.MPG", "pack");
+        Options().encodeVideo = c.video;
+        Options().encodeAudio = c.audio;
+        Options().multiplex = c.mux;
+        encodeRec run;
+        StartStage(run);
+        EXPECT_EQ(Movies().slots[1].hasSubs, c.hasSubs) << c.video << c.audio << c.mux << c.subsStream;
+    }
+    // Another letter case is another file.
+    Movies() = MovieList{};
+    Movie(1, "a.avi");
+    fs::remove(out + "a_SUBS.MPG");
+    test::WriteFile(out + "a_subs.mpg", "pack");
+    Options().encodeVideo = Options().encodeAudio = false;
+    encodeRec run;
+    StartStage(run);
+    EXPECT_FALSE(Movies().slots[1].hasSubs);
+}
+
 TEST_F(VideoStages, AMovieWaitsForItsFieldAnalysis) {
     Movie(1, "a.avi");
     AnalyzerSlot(4).params.movieSlot = 1;
