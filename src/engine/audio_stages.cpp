@@ -9,6 +9,7 @@
 #include "foundation/window_bridge.h"
 #include "framesrv/served_script.h"
 #include "jobs/movie_list.h"
+#include "jobs/movie_probe.h"
 #include "jobs/planner.h"
 #include "jobs/settings_records.h"
 #include "platform/file_names.h"
@@ -46,6 +47,16 @@ void MuxError(const std::string& text) {
 }
 
 std::string AudioStream(const encodeRec& run) { return ChangeFileExt(run.mpvPath, AudioExt()); }
+
+// The encoded sound is as large as its bitrate makes it and lasts as long as
+// the movie (a skipped frame or two aside), and FFmpeg ended without failing.
+bool IsCompleteSound(const encodeRec& run, const std::string& stream, std::uint32_t sizeKB) {
+    constexpr std::uint32_t shortBy = 1000;  // ms
+    if (ProcessRunner()->ExitStatus() != 0) return false;
+    if (static_cast<double>(sizeKB) < static_cast<double>(run.expectedKB) * 0.85) return false;
+    const std::uint32_t movieMs = MovieDurationMs(run.slot);
+    return QueryDuration(stream, ProbeAudio) + shortBy >= movieMs;
+}
 
 }  // namespace
 
@@ -137,7 +148,12 @@ void WaitAudioStage(encodeRec& run) {
     const std::string stream = AudioStream(run);
     const std::uint32_t size = SizeKB(stream);
     const std::string errorText = ConsoleErrorText();
-    if (size == 0 || (Hidden().ErrorLog && !errorText.empty())) {
+    const bool errorLines = Hidden().ErrorLog && !errorText.empty();
+    if (size != 0 && errorLines && IsCompleteSound(run, stream, size)) {
+        // FFmpeg names every damaged frame it skips and goes on: a stream it
+        // ended normally with its whole size and length is the movie's sound.
+        LogLine("WARNING: FFmpeg reported damaged input but made the whole audio stream:" + CRLF + errorText);
+    } else if (size == 0 || errorLines) {
         const std::string text = "AUDIO ERROR:" + CRLF + errorText;
         LogLine(CRLF + text);
         if (run.audioAlternate) {

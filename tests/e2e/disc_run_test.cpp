@@ -67,6 +67,20 @@ std::string Mpeg4Mp3Avi() {
                 {"-vf", Soften, "-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "2"}}));
 }
 
+// The MPEG-4 and MP3 AVI as a download may have it: one MP3 frame halfway
+// through is damaged (its header and first bytes gone), the others are whole.
+std::string Mpeg4DamagedMp3Avi() {
+    return test::MakeDerivedClip("e2e_mpeg4_mp3_25_damaged.avi", {Mpeg4Mp3Avi()}, [](const std::vector<std::string>& b) {
+        std::string bytes = b[0];
+        std::vector<std::size_t> chunks;
+        for (std::size_t at = bytes.find("01wb"); at != std::string::npos; at = bytes.find("01wb", at + 4))
+            chunks.push_back(at);
+        const std::size_t chunk = chunks.at(chunks.size() / 2);
+        bytes.replace(chunk + 8, 64, std::string(64, '\0'));
+        return bytes;
+    });
+}
+
 // AVI: Xvid and six-channel AC3 at 23.976, a tone of its own on each channel.
 std::string XvidSixChannelAvi() {
     std::vector<std::string> args = Picture("720x400", "24000/1001");
@@ -378,6 +392,28 @@ TEST_F(DiscRun, NamesWithShellFormatAndMarkupCharactersComeThroughUnchanged) {
     // Nothing was written beside the output folder, as under a name with a number for its "%".
     for (const auto& entry : fs::directory_iterator(fs::path(folder).parent_path().parent_path()))
         EXPECT_EQ(entry.path().filename().string(), "out 100% 'q' & <co> %d;x");
+}
+
+// A damaged frame of the sound: FFmpeg says so and goes on, and the whole
+// sound plays on the disc along the picture.
+TEST_F(DiscRun, AFewDamagedMp3FramesLeaveACompleteSoundTrack) {
+    Add(Film(Mpeg4DamagedMp3Avi(), "damaged.avi"));
+    Options().useMenu = false;
+    Options().audioMode = 0;
+    Encode();
+    const std::string log = Log();
+    EXPECT_NE(log.find("ALL DONE!"), std::string::npos) << log << Boxes();
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+    EXPECT_EQ(log.find("ALTERNATE ENCODING METHOD"), std::string::npos) << log;
+    EXPECT_NE(log.find("WARNING: FFmpeg reported damaged input but made the whole audio stream:"), std::string::npos)
+        << log;
+    ASSERT_EQ(Titlesets(), 1);
+    const double pictureSeconds = StreamSeconds(Vob(1), "v");
+    EXPECT_NEAR(pictureSeconds, ClipSeconds, 0.2);
+    EXPECT_NEAR(StreamSeconds(Vob(1), "a"), pictureSeconds, 0.15);
+    const test::Sound sound = test::DecodeSound(Vob(1), Out("back.wav"));
+    ASSERT_FALSE(sound.channels.empty());
+    EXPECT_GT(sound.Tone(0, 440, 3.0, 4.5), 0.01);
 }
 
 // The streams of one run authored by a later one: the disc carries the

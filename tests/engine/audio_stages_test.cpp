@@ -122,6 +122,17 @@ TEST_F(AudioStages, TheAudioEncodeLogsItsScriptAndCommandAndReplacesAnOldStream)
     EXPECT_EQ(Encoding().errorCount, 0);
 }
 
+// A real AC3 stream of that many seconds at the run's bitrate.
+std::string Stream(int seconds) {
+    return "ffmpeg -v quiet -y -f lavfi -i sine=duration=" + std::to_string(seconds) +
+           ":sample_rate=48000 -ac 2 -c:a ac3 -b:a 160k -f ac3 \"$out\"";
+}
+// What FFmpeg prints for a damaged MP3 frame; the error words are in its second line.
+const std::string Complaints =
+    "; echo '[mp3float @ 0x55] Header missing'; echo 'Error while decoding stream #0:1: Invalid data found when "
+    "processing input'";
+const std::string ErrorLine = "Error while decoding stream #0:1: Invalid data found when processing input\r\n";
+
 TEST_F(AudioStages, TheAudioEncodeIsRetriedOnceByTheAlternateMethod) {
     const std::string retry = "Re-encoding audio using ALTERNATE ENCODING METHOD";
     const std::string alternateSource = "directShowSource(\"" + films + "a.wav\", video=false)";
@@ -130,12 +141,12 @@ TEST_F(AudioStages, TheAudioEncodeIsRetriedOnceByTheAlternateMethod) {
         Texts plan;
         bool errorLog;
         std::size_t encodes;
-        bool retried, failed, warned;
+        bool retried, failed, warned, complained;
     } cases[] = {
-        {"clean", {Writes(150)}, true, 1, false, false, false},
-        {"small", {Writes(100) + "; echo 'fine'"}, true, 1, false, false, true},
-        {"empty, then clean", {"", Writes(150)}, true, 2, true, false, false},
-        {"empty twice", {"", ""}, true, 2, true, true, false},
+        {"clean", {Writes(150)}, true, 1, false, false, false, false},
+        {"small", {Writes(100) + "; echo 'fine'"}, true, 1, false, false, true, false},
+        {"empty, then clean", {"", Writes(150)}, true, 2, true, false, false, false},
+        {"empty twice", {"", ""}, true, 2, true, true, false, false},
         // The retry prints enough rows to push the first try's error out of the console's last six.
         {"error words",
          {Writes(150) + "; echo 'Unknown encoder'", Writes(150) + "; seq 6"},
@@ -143,9 +154,30 @@ TEST_F(AudioStages, TheAudioEncodeIsRetriedOnceByTheAlternateMethod) {
          2,
          true,
          false,
+         false,
          false},
         // Without the capture the console is not read: the size alone decides.
-        {"error words, no capture", {Writes(150) + "; echo 'Unknown encoder'"}, false, 1, false, false, false},
+        {"error words, no capture", {Writes(150) + "; echo 'Unknown encoder'"}, false, 1, false, false, false, false},
+        // A damaged frame or two of the source: FFmpeg says so and goes on.
+        // A whole stream is the sound; one cut short, or from an FFmpeg that
+        // failed, is not.
+        {"decoding complaints, whole stream", {Stream(8) + Complaints}, true, 1, false, false, false, true},
+        {"decoding complaints, stream cut short",
+         {Stream(6) + Complaints, Stream(6) + Complaints},
+         true,
+         2,
+         true,
+         true,
+         false,
+         false},
+        {"decoding complaints, failed FFmpeg",
+         {Stream(8) + Complaints + "; exit 1", Stream(8) + "; seq 6"},
+         true,
+         2,
+         true,
+         false,
+         false,
+         false},
     };
     for (const auto& c : cases) {
         NextCase();
@@ -160,7 +192,15 @@ TEST_F(AudioStages, TheAudioEncodeIsRetriedOnceByTheAlternateMethod) {
         EXPECT_EQ(Logged(alternateSource), c.retried) << c.name;
         EXPECT_EQ(Logged("WARNING: Encoded file a.AC3 is much smaller than expected!"), c.warned) << c.name;
         EXPECT_EQ(RunActive() && Encoding().stage == esMux, !c.failed) << c.name;
-        EXPECT_EQ(BoxTexts(), c.failed ? Texts{"AUDIO ERROR:\r\n"} : Texts{}) << c.name;
+        // The console's rows hold both tries' complaints.
+        const std::string box = "AUDIO ERROR:\r\n" + (c.plan.back().find(Complaints) != std::string::npos ? ErrorLine : "");
+        ASSERT_EQ(BoxTexts().size(), c.failed ? 1u : 0u) << c.name;
+        if (c.failed) {
+            EXPECT_EQ(BoxTexts()[0].substr(0, box.size()), box) << c.name;
+        }
+        EXPECT_EQ(Logged("WARNING: FFmpeg reported damaged input but made the whole audio stream:\r\n" + ErrorLine),
+                  c.complained)
+            << c.name;
         if (c.retried) {
             // The failed try's text and size line come before the retry line.
             const Texts tail = LogFrom(retry);
