@@ -3,6 +3,8 @@
 // picture that shows each filter did its work.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "framesrv/scan_measures.h"
 #include "framesrv/served_script.h"
 #include "support/fixtures.h"
@@ -233,41 +235,76 @@ TEST_F(VideoScript, BordersLetterboxAWiderPicture) {
     }
 }
 
-TEST_F(VideoScript, BurntInSubtitlesShowWhileTheyAreDue) {
-    const std::string movie = test::PalAvi();
-    test::WriteFile(dir.file("pal.srt"), "1\r\n00:00:00,500 --> 00:00:01,500\r\nHello <i>World</i>\r\n");
-    // The style file as the subtitle writers make it.
-    test::WriteFile(dir.file("pal.srt.style"),
-                    test::ScriptText({"[Script Info]", "Collisions: Normal", "PlayResX: 720", "PlayResY: 576",
-                                      "Timer: 100.0000", "[V4 Styles]",
-                                      "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
-                                      "TertiaryColour, BackColour, Bold, Italic, BorderStyle, Outline, Shadow, "
-                                      "Alignment, MarginL, MarginR, MarginV, AlphaLevel, Encoding",
-                                      "Style: Default, Arial, 32 ,&Hffffff,&H00ffff,&H000000,&H000000,0,0,1,2,1,2,"
-                                      "20,20,50,0,0"}));
-    const std::vector<std::string> base = {"avisource(\"" + movie + "\",audio=false)", "converttoyv12()"};
-    std::vector<std::string> subs = {Plugin("vsfilter.dll")};
-    subs.insert(subs.end(), base.begin(), base.end());
-    // The script names the cleaned subtitles "N.SRT"; their writer spells
-    // them "N.srt", which a Windows file system takes for the same name.
-    subs.push_back("textsub(\"" + dir.file("pal.SRT") + "\")");
-    Render(Write("plain", base), "plain.mkv");
-    const auto out = Render(Write("pal", subs), "subs.mkv");
-    EXPECT_EQ(out.at("nb_read_packets"), "75");
-    test::Pictures plain(Out("plain.mkv")), burnt(Out("subs.mkv"));
-    auto changed = [&](uint32_t frame, int top, int bottom) {
-        const Picture a = plain.At(frame), b = burnt.At(frame);
+// Burnt-in subtitles of the cleaned SRT `srt` on the PAL clip, with the
+// style file as the subtitle writers make it; "subs.mkv" holds them and
+// "plain.mkv" the same clip without.
+class BurntInSubtitles : public VideoScript {
+protected:
+    void Burn(const std::string& srt) {
+        const std::string movie = test::PalAvi();
+        test::WriteFile(dir.file("pal.srt"), srt);
+        test::WriteFile(dir.file("pal.srt.style"),
+                        test::ScriptText({"[Script Info]", "Collisions: Normal", "PlayResX: 720", "PlayResY: 576",
+                                          "Timer: 100.0000", "[V4 Styles]",
+                                          "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
+                                          "TertiaryColour, BackColour, Bold, Italic, BorderStyle, Outline, Shadow, "
+                                          "Alignment, MarginL, MarginR, MarginV, AlphaLevel, Encoding",
+                                          "Style: Default, Arial, 32 ,&Hffffff,&H00ffff,&H000000,&H000000,0,0,1,2,1,"
+                                          "2,20,20,50,0,0"}));
+        const std::vector<std::string> base = {"avisource(\"" + movie + "\",audio=false)", "converttoyv12()"};
+        std::vector<std::string> subs = {Plugin("vsfilter.dll")};
+        subs.insert(subs.end(), base.begin(), base.end());
+        // The script names the cleaned subtitles "N.SRT"; their writer spells
+        // them "N.srt", which a Windows file system takes for the same name.
+        subs.push_back("textsub(\"" + dir.file("pal.SRT") + "\")");
+        Render(Write("plain", base), "plain.mkv");
+        const auto out = Render(Write("pal", subs), "subs.mkv");
+        EXPECT_EQ(out.at("nb_read_packets"), "75");
+        plain = std::make_unique<test::Pictures>(Out("plain.mkv"));
+        burnt = std::make_unique<test::Pictures>(Out("subs.mkv"));
+    }
+    // How many pixels of rows top..bottom the subtitles changed in the frame.
+    int Changed(uint32_t frame, int top, int bottom) {
+        const Picture a = plain->At(frame), b = burnt->At(frame);
         int n = 0;
         for (int y = top; y < bottom; ++y)
             for (int x = 0; x < 720; ++x)
                 if (std::abs(a.y.row(y)[x] - b.y.row(y)[x]) > 60) ++n;
         return n;
-    };
+    }
+    // The rows the subtitles changed in the frame: the first and the last.
+    std::pair<int, int> InkRows(uint32_t frame) {
+        int first = -1, last = -1;
+        for (int y = 0; y < 576; ++y)
+            if (Changed(frame, y, y + 1) > 3) {
+                if (first < 0) first = y;
+                last = y;
+            }
+        return {first, last};
+    }
+    std::unique_ptr<test::Pictures> plain, burnt;
+};
+
+TEST_F(BurntInSubtitles, ShowWhileTheyAreDue) {
+    Burn("1\r\n00:00:00,500 --> 00:00:01,500\r\nHello <i>World</i>\r\n");
     // At 1 s the text stands above the bottom margin; at 2 s it is gone, and
     // the top of the picture is never touched.
-    EXPECT_GT(changed(25, 576 - 50 - 60, 576 - 40), 500);
-    EXPECT_EQ(changed(50, 0, 576), 0);
-    EXPECT_EQ(changed(25, 0, 300), 0);
+    EXPECT_GT(Changed(25, 576 - 50 - 60, 576 - 40), 500);
+    EXPECT_EQ(Changed(50, 0, 576), 0);
+    EXPECT_EQ(Changed(25, 0, 300), 0);
+}
+
+TEST_F(BurntInSubtitles, ALineOfBlanksKeepsTheLinesAfterIt) {
+    // The cleaned SRT keeps a line of blanks as a line of its entry, as the
+    // rendered pictures and the text subtitles show it: the line after it
+    // shows too, and the block stands three lines high.
+    Burn("1\r\n00:00:00,500 --> 00:00:01,500\r\nTop line\r\n \t \r\nBottom line\r\n\r\n"
+         "2\r\n00:00:02,000 --> 00:00:02,500\r\nBottom line\r\n");
+    const auto [top, bottom] = InkRows(25);
+    const auto [oneTop, oneBottom] = InkRows(55);
+    ASSERT_GE(oneTop, 0) << "the one-line entry shows";
+    EXPECT_NEAR(bottom, oneBottom, 3) << "the block ends at the bottom margin";
+    EXPECT_GT(bottom - top, 2 * (oneBottom - oneTop) + (oneBottom - oneTop) / 2) << top << ".." << bottom;
 }
 
 TEST_F(VideoScript, FadesDarkenBothEndsWithoutChangingTheLength) {
