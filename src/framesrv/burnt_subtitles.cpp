@@ -96,7 +96,9 @@ std::vector<Entry> ReadSrt(const std::string& text) {
         e.start = SrtMilliseconds(lines[i].substr(0, arrow));
         e.end = SrtMilliseconds(lines[i].substr(arrow + 3));
         if (e.start < 0 || e.end < 0) continue;
-        for (++i; i < lines.size() && !TrimText(lines[i]).empty(); ++i) e.lines.push_back(lines[i]);
+        // Only an empty line ends the text: a line of blanks is one of its
+        // lines, as the cleaned SRT and the other subtitle modes keep it.
+        for (++i; i < lines.size() && !lines[i].empty(); ++i) e.lines.push_back(lines[i]);
         if (!e.lines.empty()) entries.push_back(std::move(e));
     }
     return entries;
