@@ -35,6 +35,19 @@ TEST(SubtitleMarkup, TagsCodesAndEntitiesInTheBytesOfAFile) {
         {"   |x", "   |x"},                     // a line of blanks stays
         {"1 < 2 and 3 > 2, <b >, {a}, <font", "1 < 2 and 3 > 2, <b >, {a}, <font"},
         {"&copy; &AMP; & alone", "&copy; &AMP; & alone"},
+        // Numbered entities, as web pages and their converters write them:
+        // the character in the file's own encoding ...
+        {"Caf&#233; &#xE9;&#XE9; &#x1F600;", "Caf\xC3\xA9 \xC3\xA9\xC3\xA9 \xF0\x9F\x98\x80"},
+        {"Caf&#233; &#8217;", "Caf\xE9 \x92", false, 0},
+        {"&#146;&#150;", "\xE2\x80\x99\xE2\x80\x93"},  // web pages' Windows characters
+        {"&#1055;&#x440;", "\xCF\xF0", false, 204},
+        {"&#12354;", "\x82\xA0", false, 128},
+        // ... and as written where the code page has no such character, or
+        // where it would end a line, cut the file or is none at all.
+        {"&#x263A; &#x3B1;", "&#x263A; &#x3B1;", false, 0},
+        {"a&#10;b&#13;&#0;&#9;&#124;&#127;&#x81;", "a&#10;b&#13;&#0;&#9;&#124;&#127;&#x81;"},
+        {"&#xD800; &#1114112; &#99999999999999999999; &#; &#x; &#65 &#x4G;",
+         "&#xD800; &#1114112; &#99999999999999999999; &#; &#x; &#65 &#x4G;"},
         // A double-byte character whose second byte is "|" stays whole.
         {"<i>\x88\x7C</i>", "<i>\x88\x7C</i>", false, 130},
         {"\x81\x7C|{\\an8}", "\x81\x7C", false, 128},
