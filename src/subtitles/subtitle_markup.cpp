@@ -87,6 +87,60 @@ std::string NoBreakSpace(bool utf8, int charset) {
     return inCodePage.empty() ? " " : inCodePage;
 }
 
+// The character as UTF-8.
+std::string Utf8Of(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// A numbered entity ("&#233;", "&#xE9;") at i: its length, and its
+// character in the text's encoding. 0 when there is none, and for a
+// character that would end a line or cut the file (a control character,
+// "|"), that is none, or that the code page cannot hold: such an entity
+// stays as it is written. 128 to 159 are the Windows characters web pages
+// mean by them, as browsers read them.
+size_t NumberedEntityAt(const std::string& text, size_t i, bool utf8, int charset, std::string& character) {
+    if (text.compare(i, 2, "&#") != 0) return 0;
+    size_t k = i + 2;
+    const bool hex = k < text.size() && (text[k] == 'x' || text[k] == 'X');
+    if (hex) ++k;
+    const size_t first = k;
+    char32_t code = 0;
+    for (; k < text.size() && k - first < 8; ++k) {
+        const char c = text[k];
+        const int digit = c >= '0' && c <= '9'          ? c - '0'
+                          : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                        : -1;
+        if (digit < 0) break;
+        code = code * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+    }
+    if (k == first || k >= text.size() || text[k] != ';' || code > 0x10FFFF) return 0;
+    if (code < 0x20 || code == 0x7F || code == '|' || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    std::string asUtf8 = Utf8Of(code);
+    if (code >= 0x80 && code <= 0x9F) {
+        asUtf8 = CodePageToUtf8(std::string(1, static_cast<char>(code)), "CP1252");
+        if (asUtf8 == "\xEF\xBF\xBD") return 0;
+    }
+    character = utf8 ? asUtf8 : Utf8ToCodePage(asUtf8, CharsetName(charset));
+    return character.empty() ? 0 : k + 1 - i;
+}
+
 enum class Keep { StyleTags, ItalicTags };
 
 // One pass over the text: markup left out (or kept), entities decoded when
@@ -135,6 +189,13 @@ std::string Cleaned(const std::string& text, bool utf8, int charset, Keep keep, 
                 break;
             }
             if (decoded) continue;
+            std::string character;
+            if (const size_t length = NumberedEntityAt(text, i, utf8, charset, character)) {
+                line += character;
+                lineHasText |= character != " " && character != NoBreakSpace(utf8, charset);
+                i += length;
+                continue;
+            }
         }
         const size_t length = CharacterLength(text, i, leadBytes);
         if (length > 1 || (text[i] != ' ' && text[i] != '\t')) lineHasText = true;
