@@ -51,9 +51,22 @@ bool ScanStream(const std::string& path, std::vector<std::uint64_t>& ends) {
     return false;
 }
 
-bool BreaksBuffer(const quenc::QuencSettings& settings, const framesrv::VideoFormat& video) {
+double AskedKbps(const quenc::QuencSettings& settings) {
+    return std::min(settings.averageKbps, quenc::MaxKbpsOf(settings));
+}
+
+double SecondsOf(size_t pictures, const quenc::QuencSettings& settings, const framesrv::VideoFormat& video) {
+    return static_cast<double>(pictures) / settings.frameRate.value_or(video.rate).Value();
+}
+
+// A stream the linear quantiser scale could not hold: one that breaks the
+// buffer, or ends well above its average because the scale's top was not
+// coarse enough.
+bool NeedsWholeRange(const quenc::QuencSettings& settings, const framesrv::VideoFormat& video) {
     std::vector<std::uint64_t> ends;
-    return ScanStream(settings.output, ends) &&
+    if (!ScanStream(settings.output, ends) || ends.empty()) return false;
+    const double kbps = static_cast<double>(ends.back()) * 8 / 1000 / SecondsOf(ends.size(), settings, video);
+    return kbps > AskedKbps(settings) * 1.05 ||
            quenc::FirstUnderflow(quenc::PictureSizes(ends), quenc::DvdBufferModel(settings, video)) >= 0;
 }
 
@@ -72,9 +85,8 @@ bool HoldRateAndBuffer(const quenc::QuencSettings& settings, const framesrv::Vid
                      broken, model.size, quenc::MaxKbpsOf(settings));
         return false;
     }
-    const double seconds = static_cast<double>(sizes.size()) / settings.frameRate.value_or(video.rate).Value();
-    const double average = std::min(settings.averageKbps, quenc::MaxKbpsOf(settings));
-    const auto target = static_cast<std::uint64_t>(average * 1000 / 8 * seconds);
+    const double seconds = SecondsOf(sizes.size(), settings, video);
+    const auto target = static_cast<std::uint64_t>(AskedKbps(settings) * 1000 / 8 * seconds);
     const std::uint64_t written = ends.empty() ? 0 : ends.back();
     if (written >= target) return true;
     const std::vector<std::uint64_t> stuffing = quenc::StuffingFor(sizes, model, target);
@@ -146,12 +158,12 @@ int main(int argc, char** argv) {
     const std::string passLog = PassLogPrefix(settings.output);
     // One run of ffmpeg: its exit status, and whether its rate control said
     // it broke the buffer.
-    auto runPass = [&](int pass, size_t number, size_t count, bool& underflow) {
+    auto runPass = [&](int pass, size_t number, size_t count, bool wholeRange, bool& underflow) {
         std::vector<std::string> ffArgs = {"-v", "warning", "-nostats"};
         const std::vector<std::string> in = served.InputArguments();
         ffArgs.insert(ffArgs.end(), in.begin(), in.end());
         ffArgs.insert(ffArgs.end(), {"-map", label});
-        const std::vector<std::string> enc = quenc::EncoderArguments(settings, video, pass, passLog);
+        const std::vector<std::string> enc = quenc::EncoderArguments(settings, video, pass, passLog, wholeRange);
         ffArgs.insert(ffArgs.end(), enc.begin(), enc.end());
         std::string messages;
         const int rc = framesrv::RunFfmpeg(
@@ -171,31 +183,32 @@ int main(int argc, char** argv) {
     };
     try {
         const std::vector<int> order = quenc::PassOrder(settings.passes);
-        bool onePassInstead = false, underflow = false;
-        for (size_t k = 0; k < order.size() && !onePassInstead; ++k) {
-            const int rc = runPass(order[k], k + 1, order.size(), underflow);
-            // Content that the whole quantiser range cannot bring down to the
-            // average: the statistics' rate control gives up on it (ffmpeg
-            // may even crash doing so).
+        bool again = false, underflow = false;
+        for (size_t k = 0; k < order.size() && !again; ++k) {
+            const int rc = runPass(order[k], k + 1, order.size(), false, underflow);
+            // Content that the linear scale cannot bring down to the average:
+            // the statistics' rate control gives up on it (ffmpeg may even
+            // crash doing so).
             if (rc == -2) {
                 std::printf("quenc: warning: %d kbps is too low for this picture in %d passes\n",
                             settings.averageKbps, settings.passes);
-                onePassInstead = true;
+                again = true;
             } else if (rc != 0) {
                 std::fprintf(stderr, "quenc: error: encoding pass %zu failed\n", k + 1);
                 return 1;
             }
         }
-        // The statistics' rate control plans the pictures' sizes ahead and
-        // does not see the buffer it then runs short of on hard content; the
-        // rate control of one pass follows the buffer as it goes.
-        if (!onePassInstead && order.size() > 1 && (underflow || BreaksBuffer(settings, video))) {
-            std::printf("quenc: warning: the passes' stream breaks the DVD video buffer\n");
-            onePassInstead = true;
+        if (!again && (underflow || NeedsWholeRange(settings, video))) {
+            std::printf("quenc: warning: the stream breaks the DVD video buffer or its average\n");
+            again = true;
         }
-        if (onePassInstead) {
-            std::printf("quenc: encoding again in one pass\n");
-            if (runPass(0, 1, 1, underflow) != 0) {
+        // The whole quantiser range, in one pass: the statistics' rate
+        // control plans the pictures' sizes ahead, does not see the buffer it
+        // then runs short of on hard content and cannot plan the non-linear
+        // scale; the rate control of one pass follows the buffer as it goes.
+        if (again) {
+            std::printf("quenc: encoding again in one pass on the non-linear quantiser scale\n");
+            if (runPass(0, 1, 1, true, underflow) != 0) {
                 std::fprintf(stderr, "quenc: error: encoding failed\n");
                 return 1;
             }

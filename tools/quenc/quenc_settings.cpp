@@ -230,7 +230,7 @@ BufferModel DvdBufferModel(const QuencSettings& s, const framesrv::VideoFormat& 
 }
 
 std::vector<std::string> EncoderArguments(const QuencSettings& s, const framesrv::VideoFormat& video, int pass,
-                                          const std::string& passLog) {
+                                          const std::string& passLog, bool wholeQuantiserRange) {
     const framesrv::Rational rate = s.frameRate.value_or(video.rate);
     const bool ntsc = rate.Value() > 26;
     // DVD-Video: a group of pictures is at most 15 frames at 25 frames per
@@ -243,13 +243,13 @@ std::vector<std::string> EncoderArguments(const QuencSettings& s, const framesrv
     a.insert(a.end(), {"-b:v", std::to_string(average) + "k", "-maxrate", std::to_string(maxKbps) + "k", "-bufsize",
                        std::to_string(DvdBufferBits), "-rc_init_occupancy",
                        std::to_string(static_cast<long long>(DvdBufferModel(s, video).initial))});
-    // The quantiser's whole range: the non-linear scale reaches 88 where the
-    // linear one stops at 62 (ffmpeg takes codes up to 28 of it), so hard
-    // pictures fit the buffer, and steps of 1 at the fine end, so easy ones
-    // spend the average on quality before any stuffing does. The rate
-    // control's own floor (-lmin, in its lambda units of 118 per code) would
-    // otherwise stop it at code 2.
-    a.insert(a.end(), {"-non_linear_quant", "1", "-qmin", "1", "-lmin", "118", "-qmax", "28"});
+    // The quantiser's whole range for pictures that break the buffer
+    // otherwise: the non-linear scale reaches 88 where the linear one stops
+    // at 62 (ffmpeg takes its codes up to 28). Only then: ffmpeg's rate
+    // control, rate-distortion decision and trellis all reckon with the
+    // linear scale, and lose 0.4 to 1.7 dB on ordinary pictures with the
+    // other.
+    if (wholeQuantiserRange) a.insert(a.end(), {"-non_linear_quant", "1", "-qmax", "28"});
     // The one pass's rate control corrects its course once the stream is
     // this far (bits) from the average: ffmpeg's 4 Mbit lets a short or
     // uneven movie end a fifth or more above it.

@@ -69,8 +69,10 @@ BufferModel DvdBufferModel(const QuencSettings& settings, const framesrv::VideoF
 // the passes share. Every pass but the last of several writes no stream.
 // The frame range and rate of a control file are the caller's to apply to
 // the graph (a range not starting at 0, a rate other than the script's).
+// `wholeQuantiserRange`: the non-linear quantiser scale, for a picture too
+// hard for the DVD buffer on the linear one.
 std::vector<std::string> EncoderArguments(const QuencSettings& settings, const framesrv::VideoFormat& video, int pass,
-                                          const std::string& passLog);
+                                          const std::string& passLog, bool wholeQuantiserRange = false);
 
 // The passes in the order they run: 1, then 3 (reads and writes the
 // statistics) for every middle pass, then 2; one pass alone is 0.
