@@ -198,16 +198,23 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        if (!again && (underflow || NeedsWholeRange(settings, video))) {
-            std::printf("quenc: warning: the stream breaks the DVD video buffer or its average\n");
-            again = true;
+        // The statistics' rate control plans the pictures' sizes ahead and
+        // does not see the buffer it then runs short of on hard content; the
+        // rate control of one pass follows the buffer as it goes. Where the
+        // linear quantiser scale is not coarse enough even so, the whole
+        // range, which the statistics' rate control cannot plan.
+        const bool severalPasses = order.size() > 1;
+        if (!again && severalPasses && (underflow || NeedsWholeRange(settings, video))) {
+            std::printf("quenc: warning: the stream breaks the DVD video buffer or its average; encoding again in "
+                        "one pass\n");
+            if (runPass(0, 1, 1, false, underflow) != 0) {
+                std::fprintf(stderr, "quenc: error: encoding failed\n");
+                return 1;
+            }
         }
-        // The whole quantiser range, in one pass: the statistics' rate
-        // control plans the pictures' sizes ahead, does not see the buffer it
-        // then runs short of on hard content and cannot plan the non-linear
-        // scale; the rate control of one pass follows the buffer as it goes.
-        if (again) {
-            std::printf("quenc: encoding again in one pass on the non-linear quantiser scale\n");
+        if (again || underflow || NeedsWholeRange(settings, video)) {
+            std::printf("quenc: warning: the stream breaks the DVD video buffer or its average; encoding again in "
+                        "one pass on the non-linear quantiser scale\n");
             if (runPass(0, 1, 1, true, underflow) != 0) {
                 std::fprintf(stderr, "quenc: error: encoding failed\n");
                 return 1;

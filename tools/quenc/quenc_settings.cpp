@@ -222,12 +222,23 @@ BufferModel DvdBufferModel(const QuencSettings& s, const framesrv::VideoFormat& 
     BufferModel m;
     m.size = DvdBufferBits;
     m.bitsPerPicture = bitsPerSecond / s.frameRate.value_or(video.rate).Value();
-    // The multiplexer takes the first picture out of the buffer 80 ms after
-    // it starts to fill it (its run-in for DVD): a first picture larger than
-    // what arrives by then arrives too late.
-    m.initial = std::min(m.size, bitsPerSecond * 0.08);
+    // The multiplexer takes the first picture out of the buffer a frame
+    // after its run-in of 80 ms for DVD: a first picture larger than what
+    // arrives by then arrives too late.
+    m.initial = std::min(m.size, bitsPerSecond * 0.08 + m.bitsPerPicture);
     return m;
 }
+
+namespace {
+
+// The rate control starts a picture's worth below the buffer's run-in, so
+// that the check of the written stream has that margin.
+long long RateControlOccupancy(const QuencSettings& s, const framesrv::VideoFormat& video) {
+    const BufferModel m = DvdBufferModel(s, video);
+    return static_cast<long long>(m.initial - m.bitsPerPicture);
+}
+
+}  // namespace
 
 std::vector<std::string> EncoderArguments(const QuencSettings& s, const framesrv::VideoFormat& video, int pass,
                                           const std::string& passLog, bool wholeQuantiserRange) {
@@ -241,8 +252,7 @@ std::vector<std::string> EncoderArguments(const QuencSettings& s, const framesrv
     const int average = std::min(s.averageKbps, maxKbps);
     std::vector<std::string> a = {"-an", "-sn", "-c:v", "mpeg2video", "-pix_fmt", "yuv420p", "-r", rate.Text()};
     a.insert(a.end(), {"-b:v", std::to_string(average) + "k", "-maxrate", std::to_string(maxKbps) + "k", "-bufsize",
-                       std::to_string(DvdBufferBits), "-rc_init_occupancy",
-                       std::to_string(static_cast<long long>(DvdBufferModel(s, video).initial))});
+                       std::to_string(DvdBufferBits), "-rc_init_occupancy", std::to_string(RateControlOccupancy(s, video))});
     // The quantiser's whole range for pictures that break the buffer
     // otherwise: the non-linear scale reaches 88 where the linear one stops
     // at 62 (ffmpeg takes its codes up to 28). Only then: ffmpeg's rate
