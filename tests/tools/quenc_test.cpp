@@ -329,9 +329,30 @@ TEST_F(Quenc, HoldsTheAverageAndTheDvdBufferOnAnyPicture) {
             EXPECT_EQ(test::FrameCount(mpv), 75);
             EXPECT_NEAR(AverageKbps(mpv), 5000, passes == 1 ? 500 : 250) << Console(12);
             EXPECT_EQ(MplexComplaints(mpv, out), "");
+            // What ffmpeg's rate control says of the noise comes to the console.
+            if (kind == "entropy" && passes == 2) {
+                EXPECT_NE(Console(24).find("quenc: ffmpeg: mpeg2video: "), std::string::npos) << Console(24);
+            }
             std::filesystem::remove(mpv);
         }
     }
+}
+
+TEST_F(Quenc, AStreamTheBufferCannotHoldIsAnErrorAndNotWritten) {
+    // Full-strength noise on every pixel at 2000 kbps: no quantiser brings
+    // its pictures within what the buffer receives.
+    const std::string clip = test::MakeClip(
+        "quenc_white_noise.avi", {"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=1", "-vf",
+                                  "noise=alls=100:allf=t+u,noise=c0s=60:c1s=60:c2s=60:allf=t", "-c:v", "mpeg4",
+                                  "-q:v", "2", "-an"});
+    const std::string script = out + "noise.AVS";
+    test::WriteFile(script, test::ScriptText({"avisource(\"" + clip + "\",audio=false)", "converttoyv12()"}));
+    const std::string mpv = out + "noise.MPV";
+    ASSERT_TRUE(Run("quenc", "-i \"" + script + "\" -o \"" + mpv + "\" -b 1500 -maxbitrate 2000 -1 -nohq -notrell"));
+    EXPECT_EQ(runner.ExitStatus(), 1);
+    EXPECT_TRUE(ConsoleErrorHas("does not fit the DVD video buffer")) << ConsoleError();
+    EXPECT_NE(Console(24).find("quenc: ffmpeg: mpeg2video: rc buffer underflow ("), std::string::npos) << Console(24);
+    EXPECT_FALSE(std::filesystem::exists(mpv));
 }
 
 TEST_F(Quenc, ControlFileFormHoldsTheAverageAndTheBuffer) {

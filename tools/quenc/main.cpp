@@ -32,7 +32,8 @@ void ShowMessages(const std::string& messages) {
         const size_t close = line.find("] ", at);
         if (line.starts_with("[") && at != std::string::npos && close != std::string::npos)
             line = line.substr(1, at - 1) + ": " + line.substr(close + 2);
-        if (line.empty()) continue;
+        // ffmpeg's own count of repeats says less than ours.
+        if (line.empty() || line.find("Last message repeated") != std::string::npos) continue;
         auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == line; });
         if (it == seen.end()) seen.emplace_back(line, 1);
         else ++it->second;
