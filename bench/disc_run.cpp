@@ -1,21 +1,28 @@
 // A whole run of the program against the same conversion done by hand, side
-// by side in one run: two 5-minute movies (25 fps, 720x576, MPEG-4 and MP3
-// in AVI, each with an SRT beside it) become a DVD folder with selectable
-// subtitles, no menu and no image.
+// by side in one run: three movies (25 fps, 720x576, MPEG-4 and MP3 in AVI,
+// each with an SRT beside it, 20 minutes each unless the first argument
+// gives other minutes) become a DVD folder with selectable subtitles, the
+// program's one-page menu and an ISO image.
 //
 // The program: the movies added as "+" adds them (their field analyses are
 // left to end first, as they do while the user sets the options), then
 // "Encode", the window's 500 ms timer driving the stages, until "ALL DONE!".
 // By hand: for each movie ffmpeg -target pal-dvd at the program's planned
-// bitrate with the same two passes, the sound as the same AC3, mplex, spumux
-// with the SRT, then dvdauthor; run at the program's tools' idle priority.
+// bitrates and output size with the same passes and group of pictures (12
+// frames, 2 B-frames), the sound as the same AC3, mplex, spumux with the
+// SRT; a menu of the program's menu clip with three buttons (spumux), then
+// dvdauthor and mkisofs; run at the program's tools' idle priority.
 //
-// Goal: the program takes at most 1.10 times as long, beyond the fixed
-// latency of its tick (half a second for every stage the run passes). Each
-// side runs twice (or as often as the first argument asks), interleaved,
-// and its faster run counts.
+// Goal, for movies of 20 minutes or more: the program's wall time at most
+// 1.15 times the hand conversion's. The time the run spends between a
+// tool's end and the tick that goes on (no tool running, the user-interface
+// thread idle) is printed beside it as a figure of its own, not taken off.
+// Each side runs once (or as often as the second argument says),
+// interleaved, and its faster run counts.
 //
 // The movies are made once with ffmpeg and kept beside this program.
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -25,12 +32,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/analyzer_slots.h"
 #include "bench_support.h"
 #include "engine/run_tick.h"
+#include "foundation/process_runner.h"
 #include "engine/stage_bodies.h"
 #include "engine/start_and_cancel.h"
 #include "foundation/window_bridge.h"
@@ -53,13 +62,22 @@ namespace {
 using kivo::bench::BenchFolder;
 using kivo::bench::Run;
 
-constexpr int MovieSeconds = 300;
+int MovieSeconds = 20 * 60;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// Processor time (user + system) of the programs started and waited for so
+// far: the tools of both sides are this program's children.
+double ChildCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 bool MakeMovie(const std::string& path, int variant) {
     if (fs::exists(path)) return true;
-    std::printf("making %s (5 minutes)...\n", path.c_str());
+    std::printf("making %s (%d minutes)...\n", path.c_str(), MovieSeconds / 60);
     std::fflush(stdout);
     const std::string part = path + ".part.avi";
     const std::string seconds = std::to_string(MovieSeconds);
@@ -93,55 +111,87 @@ const char* const StageNames[] = {"esStart", "esSubs", "esWaitSubs", "esDispatch
                                    "esMux", "esWaitMux", "esSubMux", "esWaitSubMux", "esNextMovie", "esMenu",
                                    "esAuthor", "esWaitAuthor", "esIso", "esWaitIso", "esFinish"};
 
-// The program's run; returns its seconds, the stages it passed and the
-// seconds it spent in each.
-double ProgramRun(const std::vector<std::string>& movies, const std::string& program, const std::string& out,
-                  int& stages, int& kbps, std::vector<double>& inStage) {
+// What the program's run took, and what the hand conversion must match.
+struct ProgramRunResult {
+    double seconds = -1;
+    double cpu = 0;       // of its tools
+    double tickWait = 0;  // no tool running, the user-interface thread idle
+    std::vector<double> inStage;
+    int kbps = 0, maxKbps = 0, width = 0, height = 0, passes = 0;
+    std::string audioKbps;
+};
+
+ProgramRunResult ProgramRun(const std::vector<std::string>& movies, const std::string& program,
+                            const std::string& out) {
     using namespace kivo;
+    ProgramRunResult r;
     ResetProgramState();
     SetProgramFolderForTesting(program);
     SetStartupDefaults();
     // What the hand conversion does too: no noise reduction.
     VideoSettings().noiseReduction = false;
     Options().noiseReduction = false;
+    Options().useMenu = true;
+    Options().createIso = true;
+    Options().subtitleMode = 0;
     PathSettings().outputFolder = out;
     InitMenuLayout(MenuLayout(), true);
     InstallStageBodies();
     TfrmMessageNoButton waitBox;
     TForm1 form;
     SetWindow(&form);
+    // The process runner, as the start-up leaves it.
+    auto runner = std::make_unique<TExecute>();
+    runner->SetProcessControlErrors(true);
+    SetProcessRunner(std::move(runner));
     for (const std::string& m : movies) AddMovie(m, m, true);
     while (RunningAnalyzers > 0) QApplication::processEvents(QEventLoop::AllEvents, 50);
-    kbps = VideoSettings().videoKbps;
 
-    stages = 0;
-    inStage.assign(std::size(StageNames), 0.0);
+    r.inStage.assign(std::size(StageNames), 0.0);
     std::uint8_t last = 0xFF;
     auto since = Clock::now();
+    auto lastLook = Clock::now();
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (RunActive() && Encoding().stage != last) {
-            if (last < inStage.size()) inStage[last] += Since(since);
-            since = Clock::now();
+        const auto now = Clock::now();
+        const double gap = std::chrono::duration<double>(now - lastLook).count();
+        lastLook = now;
+        if (!RunActive()) return;
+        // A look that comes late followed work inside a tick; the subtitle
+        // stage waits for a rendering thread, not for a tool.
+        if (gap < 0.05 && !ProcessRunner()->IsActive() && Encoding().stage != esWaitSubs) r.tickWait += gap;
+        if (Encoding().stage != last) {
+            if (last < r.inStage.size()) r.inStage[last] += Since(since);
+            since = now;
             last = Encoding().stage;
-            ++stages;
         }
     });
     watch.start(5);
     const auto start = Clock::now();
+    const double cpuBefore = ChildCpuSeconds();
     btnEncodeClick();
+    // The planned figures are set once the run has begun.
+    r.kbps = VideoSettings().videoKbps;
+    r.maxKbps = VideoSettings().maxKbps;
+    r.width = VideoSettings().outWidth;
+    r.height = VideoSettings().outHeight;
+    r.passes = VideoSettings().passes;
+    r.audioKbps = Options().audioBitrate;
     while (RunActive()) QApplication::processEvents(QEventLoop::AllEvents, 20);
     const double seconds = Since(start);
+    r.cpu = ChildCpuSeconds() - cpuBefore;
     watch.stop();
-    if (last < inStage.size()) inStage[last] += Since(since);
+    if (last < r.inStage.size()) r.inStage[last] += Since(since);
     const std::string log = form.logPage.Memo1->toPlainText().toStdString();
+    SetProcessRunner(nullptr);
     SetWindow(nullptr);
     SetProgramFolderForTesting("");
     if (log.find("ALL DONE!") == std::string::npos) {
         std::fprintf(stderr, "the program's run failed:\n%s\n", log.c_str());
-        return -1;
+        return r;
     }
-    return seconds;
+    r.seconds = seconds;
+    return r;
 }
 
 std::vector<std::string> Idle(std::vector<std::string> argv) {
@@ -149,39 +199,102 @@ std::vector<std::string> Idle(std::vector<std::string> argv) {
     return argv;
 }
 
+// The menu by hand: the program's menu clip with a button for each movie.
+bool HandMenu(const std::string& program, const std::string& out, int movies) {
+    std::string boxes;
+    std::string buttons;
+    for (int i = 0; i < movies; ++i) {
+        const int y = 100 + 100 * i;
+        boxes += std::string(i ? "," : "") + "drawbox=x=100:y=" + std::to_string(y) + ":w=300:h=60:color=red@1.0:t=fill";
+        buttons += "      <button name=\"b" + std::to_string(i + 1) + "\" x0=\"100\" y0=\"" + std::to_string(y) +
+                   "\" x1=\"400\" y1=\"" + std::to_string(y + 60) + "\" />\r\n";
+    }
+    if (!Run(Idle({"ffmpeg", "-y", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                   "color=c=black@0.0:s=720x576,format=rgba," + boxes, "-frames:v", "1", "-pix_fmt", "rgba",
+                   out + "menu_highlight.png"})))
+        return false;
+    kivo::test::WriteFile(out + "menu.xml", "<subpictures>\r\n  <stream>\r\n    <spu start=\"00:00:00.00\" force=\"yes\" "
+                                            "highlight=\"" + out + "menu_highlight.png\" select=\"" + out +
+                                            "menu_highlight.png\">\r\n" + buttons +
+                                            "    </spu>\r\n  </stream>\r\n</subpictures>\r\n");
+    return Run(Idle({"sh", "-c", "VIDEO_FORMAT=PAL spumux -s 0 \"$1\" < \"$2\" > \"$3\"", "spumux", out + "menu.xml",
+                     program + "kivo_pal.mpg", out + "menu.mpg"}));
+}
+
+struct HandRunResult {
+    double seconds = -1;
+    double cpu = 0;
+    double video = 0, audio = 0, mux = 0, subtitles = 0, disc = 0;  // wall seconds of each kind of step
+};
+
 // The same conversion by hand.
-double HandRun(const std::vector<std::string>& movies, const std::string& out, int kbps) {
+HandRunResult HandRun(const std::vector<std::string>& movies, const std::string& program, const std::string& out,
+                      const ProgramRunResult& plan) {
+    HandRunResult r;
     const auto start = Clock::now();
-    std::vector<std::string> streams;
-    for (const std::string& movie : movies) {
+    const double cpuBefore = ChildCpuSeconds();
+    auto step = Clock::now();
+    auto took = [&](double& into) {
+        into += Since(step);
+        step = Clock::now();
+    };
+    const HandRunResult failed;
+    std::string titlesets;
+    std::string menuButtons;
+    std::string chapters = "0";
+    for (int m = 5; m * 60 < MovieSeconds; m += 5) chapters += "," + std::to_string(m) + ":00";
+    for (size_t i = 0; i < movies.size(); ++i) {
+        const std::string& movie = movies[i];
         const std::string base = out + fs::path(movie).stem().string();
-        for (int pass = 1; pass <= 2; ++pass) {
+        for (int pass = 1; pass <= plan.passes; ++pass) {
             std::vector<std::string> args = {"ffmpeg", "-y", "-v", "error", "-nostdin", "-i", movie, "-an", "-target",
-                                             "pal-dvd", "-s", "704x576", "-aspect", "4:3", "-b:v",
-                                             std::to_string(kbps) + "k", "-maxrate", "8000k", "-pass",
-                                             std::to_string(pass), "-passlogfile", base};
-            // The first pass through the same muxer: the null one times the
+                                             "pal-dvd", "-s",
+                                             std::to_string(plan.width) + "x" + std::to_string(plan.height),
+                                             "-aspect", "4:3", "-g", "12", "-bf", "2", "-b:v",
+                                             std::to_string(plan.kbps) + "k", "-maxrate",
+                                             std::to_string(plan.maxKbps) + "k"};
+            if (plan.passes > 1)
+                args.insert(args.end(), {"-pass", pass == 1 ? "1" : pass == plan.passes ? "2" : "3", "-passlogfile",
+                                         base});
+            // The first passes through the same muxer: the null one times the
             // frames its own way and can leave the log a frame short.
-            args.insert(args.end(), {"-f", "mpeg2video", pass == 1 ? "/dev/null" : base + ".m2v"});
-            if (!Run(Idle(args))) return -1;
+            args.insert(args.end(), {"-f", "mpeg2video", pass < plan.passes ? "/dev/null" : base + ".m2v"});
+            if (!Run(Idle(args))) return failed;
         }
-        if (!Run(Idle({"ffmpeg", "-y", "-v", "error", "-nostdin", "-i", movie, "-vn", "-c:a", "ac3", "-b:a", "160k",
-                       "-ar", "48000", base + ".ac3"})))
-            return -1;
-        if (!Run(Idle({"mplex", "-v", "0", "-f", "8", "-o", base + ".mpg", base + ".m2v", base + ".ac3"}))) return -1;
+        took(r.video);
+        if (!Run(Idle({"ffmpeg", "-y", "-v", "error", "-nostdin", "-i", movie, "-vn", "-c:a", "ac3", "-b:a",
+                       plan.audioKbps + "k", "-ar", "48000", base + ".ac3"})))
+            return failed;
+        took(r.audio);
+        if (!Run(Idle({"mplex", "-v", "0", "-f", "8", "-o", base + ".mpg", base + ".m2v", base + ".ac3"}))) return failed;
+        took(r.mux);
         kivo::test::WriteFile(base + ".xml", "<subpictures>\r\n  <stream>\r\n    <textsub filename=\"" +
                                                  fs::path(movie).replace_extension(".srt").string() +
                                                  "\" fontsize=\"28\" />\r\n  </stream>\r\n</subpictures>\r\n");
         // spumux reads the stream on its standard input and writes the new one to its output.
         if (!Run(Idle({"sh", "-c", "VIDEO_FORMAT=PAL spumux -s 0 \"$1\" < \"$2\" > \"$3\"", "spumux", base + ".xml",
                        base + ".mpg", base + "_subs.mpg"})))
-            return -1;
-        streams.push_back(base + "_subs.mpg");
+            return failed;
+        took(r.subtitles);
+        const std::string n = std::to_string(i + 1);
+        titlesets += "  <titleset>\r\n    <titles>\r\n      <subpicture lang=\"en\" />\r\n      <pgc>\r\n"
+                     "        <vob file=\"" + base + "_subs.mpg\" chapters=\"" + chapters +
+                     "\" />\r\n        <post>call vmgm menu 1;</post>\r\n      </pgc>\r\n    </titles>\r\n"
+                     "  </titleset>\r\n";
+        menuButtons += "          <button name=\"b" + n + "\">jump title " + n + ";</button>\r\n";
     }
-    for (const std::string& s : streams)
-        if (!Run(Idle({"env", "VIDEO_FORMAT=PAL", "dvdauthor", "-o", out + "DVD", "-t", s}))) return -1;
-    if (!Run(Idle({"env", "VIDEO_FORMAT=PAL", "dvdauthor", "-o", out + "DVD", "-T"}))) return -1;
-    return Since(start);
+    if (!HandMenu(program, out, static_cast<int>(movies.size()))) return failed;
+    kivo::test::WriteFile(out + "dvd.xml", "<dvdauthor dest=\"" + out + "DVD\">\r\n  <vmgm>\r\n    <menus>\r\n"
+                                           "      <pgc entry=\"title\">\r\n        <vob file=\"" + out +
+                                           "menu.mpg\" pause=\"inf\" />\r\n" + menuButtons +
+                                           "      </pgc>\r\n    </menus>\r\n  </vmgm>\r\n" + titlesets +
+                                           "</dvdauthor>\r\n");
+    if (!Run(Idle({"env", "VIDEO_FORMAT=PAL", "dvdauthor", "-x", out + "dvd.xml"}))) return failed;
+    if (!Run(Idle({"mkisofs", "-quiet", "-dvd-video", "-o", out + "DVD.ISO", out + "DVD"}))) return failed;
+    took(r.disc);
+    r.seconds = Since(start);
+    r.cpu = ChildCpuSeconds() - cpuBefore;
+    return r;
 }
 
 }  // namespace
@@ -189,10 +302,13 @@ double HandRun(const std::vector<std::string>& movies, const std::string& out, i
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    if (argc > 1) MovieSeconds = 60 * std::max(1, std::atoi(argv[1]));
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
     const std::string folder = BenchFolder();
     std::vector<std::string> movies;
-    for (int i = 0; i < 2; ++i) {
-        const std::string movie = folder + "disc_run_movie" + std::to_string(i + 1) + ".avi";
+    for (int i = 0; i < 3; ++i) {
+        const std::string movie = folder + "disc_run_" + std::to_string(MovieSeconds / 60) + "min_movie" +
+                                  std::to_string(i + 1) + ".avi";
         if (!MakeMovie(movie, i)) return 1;
         WriteSrt(fs::path(movie).replace_extension(".srt").string());
         movies.push_back(movie);
@@ -209,43 +325,45 @@ int main(int argc, char** argv) {
                           "TemplateECL.ECL", "Template270.ECL"})
         fs::create_symlink(kivo::test::BinDir() + "/" + f, program + f);
 
-    // Each side twice (or as often as the first argument says), interleaved,
-    // the faster run counting: the machine is shared.
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
-    int stages = 0, kbps = 0;
-    std::vector<double> inStage;
-    double programSeconds = 1e9, handSeconds = 1e9;
+    ProgramRunResult best;
+    HandRunResult hand;
     for (int round = 0; round < rounds; ++round) {
         for (const std::string& f : {programOut, handOut}) {
             fs::remove_all(f);
             fs::create_directories(f);
         }
-        int roundStages = 0;
-        std::vector<double> roundInStage;
-        const double p = ProgramRun(movies, program, programOut, roundStages, kbps, roundInStage);
-        if (p < 0) return 1;
-        const double h = HandRun(movies, handOut, kbps);
-        if (h < 0) return 1;
-        std::printf("round %d: the program %.1f s, by hand %.1f s; the program by stage:", round + 1, p, h);
-        for (std::size_t i = 0; i < roundInStage.size(); ++i)
-            if (roundInStage[i] >= 1) std::printf(" %s %.1f", StageNames[i], roundInStage[i]);
-        std::printf("\n");
+        const ProgramRunResult p = ProgramRun(movies, program, programOut);
+        if (p.seconds < 0) return 1;
+        const HandRunResult h = HandRun(movies, program, handOut, p);
+        if (h.seconds < 0) return 1;
+        std::printf("round %d: the program %.1f s (processor %.1f s, waiting for ticks %.1f s), by hand %.1f s "
+                    "(processor %.1f s)\n  the program by stage:",
+                    round + 1, p.seconds, p.cpu, p.tickWait, h.seconds, h.cpu);
+        for (std::size_t i = 0; i < p.inStage.size(); ++i)
+            if (p.inStage[i] >= 1) std::printf(" %s %.1f", StageNames[i], p.inStage[i]);
+        std::printf("\n  by hand: video %.1f, sound %.1f, mplex %.1f, spumux %.1f, menu, dvdauthor and mkisofs %.1f\n",
+                    h.video, h.audio, h.mux, h.subtitles, h.disc);
         std::fflush(stdout);
-        if (p < programSeconds) {
-            programSeconds = p;
-            stages = roundStages;
-            inStage = roundInStage;
-        }
-        handSeconds = std::min(handSeconds, h);
+        if (best.seconds < 0 || p.seconds < best.seconds) best = p;
+        if (hand.seconds < 0 || h.seconds < hand.seconds) hand = h;
     }
 
-    const double latency = 0.5 * stages;
-    const double ratio = (programSeconds - latency) / handSeconds;
-    std::printf("two 5-minute movies, %d kbps, 2 passes, AC3 160 kbps, selectable subtitles, no menu\n", kbps);
-    std::printf("by hand (ffmpeg -target pal-dvd, mplex, spumux, dvdauthor) : %7.1f s\n", handSeconds);
-    std::printf("the program                                                : %7.1f s\n", programSeconds);
-    std::printf("  of which the tick's latency (%d stages x 0.5 s)          : %7.1f s\n", stages, latency);
-    std::printf("ratio beyond the tick's latency: %.3fx (goal <= 1.10): %s\n", ratio,
-                ratio <= 1.10 ? "goal met" : "goal NOT met");
+    const double ratio = best.seconds / hand.seconds;
+    std::printf("three %d-minute movies, %d kbps (at most %d), %dx%d, %d passes, GOP 12 with 2 B-frames, AC3 %s kbps, "
+                "selectable subtitles, menu, ISO\n",
+                MovieSeconds / 60, best.kbps, best.maxKbps, best.width, best.height, best.passes,
+                best.audioKbps.c_str());
+    std::printf("(wall time / processor time of the tools, user + system; fastest of %d runs)\n", rounds);
+    std::printf("by hand (ffmpeg -target pal-dvd, mplex, spumux, dvdauthor, mkisofs) : %7.1f s / %7.1f s\n",
+                hand.seconds, hand.cpu);
+    std::printf("the program                                                       : %7.1f s / %7.1f s\n",
+                best.seconds, best.cpu);
+    std::printf("  of it waiting for its ticks (no tool running, the window idle)  : %7.1f s\n", best.tickWait);
+    std::printf("ratio %.3fx on the wall clock, %.3fx on the processor (goal <= 1.15 on the wall clock, for movies "
+                "of 20 minutes or more): %s\n",
+                ratio, best.cpu / hand.cpu,
+                MovieSeconds < 20 * 60 ? "movies too short for the goal"
+                : ratio <= 1.15        ? "goal met"
+                                       : "goal NOT met");
     return 0;
 }

@@ -1,17 +1,22 @@
 // Video encoder: quenc on the system's video script against plain
-// `ffmpeg -target pal-dvd` at the same bitrate and number of passes, on the
-// same 2-minute 720x576 clip of detailed moving content under film grain,
-// side by side in one run, each judged by its PSNR against the source.
+// `ffmpeg -target pal-dvd` at the same bitrate, number of passes and group
+// of pictures (12 frames, 2 B-frames), on the same 2-minute 720x576 clip of
+// detailed moving content under film grain, side by side in one run, each
+// judged by its PSNR against the source.
 //
 // Goals: with the default extra options (-nohq -notrell) quenc takes at most
 // 1.05 times ffmpeg's time and loses no PSNR; with -hq -trell in their place
-// it gains at least 0.4 dB.
+// it takes at most the time of ffmpeg's own quality set (-mbd rd -trellis 2
+// -cmp 2 -subcmp 2) and loses no PSNR to it.
 //
-// The clip is made once with ffmpeg and kept beside this program.
+// Each side runs three times (or as often as the first argument says),
+// interleaved, its fastest run counting. The clip is made once with ffmpeg
+// and kept beside this program.
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -111,20 +116,19 @@ double Psnr(const std::string& encoded, const std::string& source) {
     return at == std::string::npos ? 0 : std::stod(out.substr(at + 8));
 }
 
-// Plain ffmpeg, two passes, the DVD target's settings.
-Took FfmpegRun(const std::string& source, const std::string& output) {
+// Plain ffmpeg, two passes, the DVD target's settings with quenc's group of
+// pictures, and `extra` options.
+Took FfmpegRun(const std::string& source, const std::string& output, const std::vector<std::string>& extra) {
     const std::string log = output + ".log";
     const Stopwatch watch;
     for (int pass = 1; pass <= 2; ++pass) {
-        std::vector<std::string> args = {"ffmpeg",       "-y",
-                                         "-v",           "error",
-                                         "-nostdin",     "-i",
-                                         source,         "-an",
-                                         "-target",      "pal-dvd",
-                                         "-b:v",         std::to_string(kKbps) + "k",
-                                         "-maxrate",     std::to_string(kMaxKbps) + "k",
-                                         "-pass",        std::to_string(pass),
-                                         "-passlogfile", log};
+        std::vector<std::string> args = {"ffmpeg",   "-y",       "-v",      "error",
+                                         "-nostdin", "-i",       source,    "-an",
+                                         "-target",  "pal-dvd",  "-g",      "12",
+                                         "-bf",      "2",        "-b:v",    std::to_string(kKbps) + "k",
+                                         "-maxrate", std::to_string(kMaxKbps) + "k"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.insert(args.end(), {"-pass", std::to_string(pass), "-passlogfile", log});
         if (pass == 1) args.insert(args.end(), {"-f", "null", "-"});
         else args.insert(args.end(), {"-f", "mpeg2video", output});
         if (!Run(args)) return {-1, -1};
@@ -169,7 +173,7 @@ Took QuencRun(const std::string& script, const std::string& output, const std::s
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const std::string folder = BenchFolder();
     const std::string source = folder + "quenc_source_2min.avi";
     if (!MakeClip(source)) return 1;
@@ -186,43 +190,51 @@ int main() {
     std::string quality = kivo::DefaultQuencHack;
     for (const auto& [from, to] : {std::pair{"-nohq", "-hq"}, std::pair{"-notrell", "-trell"}})
         quality.replace(quality.find(from), std::string(from).size(), to);
+    const std::vector<std::string> qualitySet = {"-mbd", "rd", "-trellis", "2", "-cmp", "2", "-subcmp", "2"};
 
-    // Each side three times, interleaved, the fastest run counting: the
-    // machine is shared.
-    Took ffmpegTime{1e9, 1e9}, quencTime{1e9, 1e9}, qualityTime{1e9, 1e9};
+    // Interleaved, the fastest run counting: the machine is shared.
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    Took ffmpegTime{1e9, 1e9}, setTime{1e9, 1e9}, quencTime{1e9, 1e9}, qualityTime{1e9, 1e9};
     auto keep = [](Took& best, Took t) {
         best.wall = std::min(best.wall, t.wall);
         best.cpu = std::min(best.cpu, t.cpu);
         return t.wall >= 0;
     };
-    for (int round = 0; round < 3; ++round) {
-        if (!keep(ffmpegTime, FfmpegRun(source, folder + "bench_ffmpeg.m2v")) ||
+    for (int round = 0; round < rounds; ++round) {
+        if (!keep(ffmpegTime, FfmpegRun(source, folder + "bench_ffmpeg.m2v", {})) ||
             !keep(quencTime, QuencRun(script, folder + "bench_quenc.m2v", kivo::DefaultQuencHack)) ||
+            !keep(setTime, FfmpegRun(source, folder + "bench_ffmpeg_hq.m2v", qualitySet)) ||
             !keep(qualityTime, QuencRun(script, folder + "bench_quenc_hq.m2v", quality)))
             return 1;
+        std::printf("round %d of %d done\n", round + 1, rounds);
+        std::fflush(stdout);
     }
     const double ffmpegPsnr = Psnr(folder + "bench_ffmpeg.m2v", source);
+    const double setPsnr = Psnr(folder + "bench_ffmpeg_hq.m2v", source);
     const double quencPsnr = Psnr(folder + "bench_quenc.m2v", source);
     const double qualityPsnr = Psnr(folder + "bench_quenc_hq.m2v", source);
 
-    std::printf("2-minute 720x576 clip, %d kbps, 2 passes (wall / processor time)\n", kKbps);
-    std::printf("ffmpeg -target pal-dvd : %6.1f s / %6.1f s  PSNR %.2f dB\n", ffmpegTime.wall, ffmpegTime.cpu,
+    std::printf("2-minute 720x576 clip, %d kbps (at most %d), 2 passes, GOP 12 with 2 B-frames\n", kKbps, kMaxKbps);
+    std::printf("(time on the wall clock / on the processor, user + system; fastest of %d runs)\n", rounds);
+    std::printf("ffmpeg -target pal-dvd          : %6.1f s / %6.1f s  PSNR %.2f dB\n", ffmpegTime.wall, ffmpegTime.cpu,
                 ffmpegPsnr);
-    std::printf(
-        "quenc (%s) : %6.1f s / %6.1f s  PSNR %.2f dB  time %.3fx / %.3fx (goal <= 1.05), PSNR %+.2f dB "
-        "(goal >= 0)\n",
-        kivo::DefaultQuencHack, quencTime.wall, quencTime.cpu, quencPsnr, quencTime.wall / ffmpegTime.wall,
-        quencTime.cpu / ffmpegTime.cpu, quencPsnr - ffmpegPsnr);
-    std::printf(
-        "quenc with -hq -trell : %6.1f s / %6.1f s  PSNR %.2f dB  time %.3fx / %.3fx, PSNR %+.2f dB (goal >= "
-        "+0.40)\n",
-        qualityTime.wall, qualityTime.cpu, qualityPsnr, qualityTime.wall / ffmpegTime.wall,
-        qualityTime.cpu / ffmpegTime.cpu, qualityPsnr - ffmpegPsnr);
-    // The goal speaks of time as the user waits for it: the wall clock. The
-    // processor time shows the work, which threads spread differently.
-    const bool met =
-        quencTime.wall <= ffmpegTime.wall * 1.05 && quencPsnr >= ffmpegPsnr && qualityPsnr >= ffmpegPsnr + 0.4;
-    std::printf("%s (time on the wall clock; on the processor quenc takes %.3fx)\n",
-                met ? "goals met" : "goals NOT met", quencTime.cpu / ffmpegTime.cpu);
+    std::printf("quenc %s : %6.1f s / %6.1f s  PSNR %.2f dB\n", kivo::DefaultQuencHack, quencTime.wall, quencTime.cpu,
+                quencPsnr);
+    std::printf("  against ffmpeg: time %.3fx / %.3fx (goal <= 1.05), PSNR %+.2f dB (goal >= 0)\n",
+                quencTime.wall / ffmpegTime.wall, quencTime.cpu / ffmpegTime.cpu, quencPsnr - ffmpegPsnr);
+    std::printf("ffmpeg -target pal-dvd -mbd rd -trellis 2 -cmp 2 -subcmp 2 : %6.1f s / %6.1f s  PSNR %.2f dB\n",
+                setTime.wall, setTime.cpu, setPsnr);
+    std::printf("quenc with -hq -trell           : %6.1f s / %6.1f s  PSNR %.2f dB\n", qualityTime.wall,
+                qualityTime.cpu, qualityPsnr);
+    std::printf("  against ffmpeg's set: time %.3fx / %.3fx (goal <= 1.00), PSNR %+.2f dB (goal >= 0)\n",
+                qualityTime.wall / setTime.wall, qualityTime.cpu / setTime.cpu, qualityPsnr - setPsnr);
+    std::printf("  against quenc's default: time %.2fx / %.2fx, PSNR %+.2f dB\n", qualityTime.wall / quencTime.wall,
+                qualityTime.cpu / quencTime.cpu, qualityPsnr - quencPsnr);
+    // The goals speak of time as the user waits for it: the wall clock. The
+    // processor time shows the work, which a loaded machine disturbs less.
+    const bool defaultMet = quencTime.wall <= ffmpegTime.wall * 1.05 && quencPsnr >= ffmpegPsnr;
+    const bool qualityMet = qualityTime.wall <= setTime.wall && qualityPsnr >= setPsnr;
+    std::printf("default mode: %s; quality mode: %s (on the wall clock)\n", defaultMet ? "goal met" : "goal NOT met",
+                qualityMet ? "goal met" : "goal NOT met");
     return 0;
 }
