@@ -180,13 +180,18 @@ TEST_F(ScriptLines, ArgumentsAreArithmetic) {
 
 TEST_F(ScriptLines, AHostileLineIsAnErrorOfItsLine) {
     const std::string source = "avisource(\"" + test::PalAvi() + "\",audio=false)";
+    const std::string sound =
+        "wavsource(\"" + test::StereoToneClip("tone_quiet.wav", 48000, -12, {"-c:a", "pcm_s16le"}) + "\")";
+    const std::string both = "avisource(\"" + test::SixToneClip("six_tones.avi", {"-c:a", "pcm_s16le"}, true) + "\")";
     const std::string min = "(-9223372036854775807 - 1)";
-    std::string sum = "x = 1", chain = "last", calls = "1";
+    const std::string huge = "1" + std::string(300, '0') + ".0";
+    std::string sum = "x = 1", chain = "last", calls = "1", weaves = "last";
     for (int i = 0; i < 30000; ++i) sum += "+1";
     for (int i = 0; i < 30000; ++i) chain += ".converttoyv12";
     for (int i = 0; i < 30000; ++i) calls = "abs(" + calls + ")";
+    for (int i = 0; i < 31; ++i) weaves += ".weave";
     const struct {
-        std::string line, reason;
+        std::string line, reason, source = "";
     } cases[] = {
         // Each of these overflowed the stack of the reader, the interpreter
         // or the destructor.
@@ -209,10 +214,24 @@ TEST_F(ScriptLines, AHostileLineIsAnErrorOfItsLine) {
         {"assumefps(1" + std::string(300, '0') + ".0)", "the frame rate is out of range"},
         {"assumefps(9223372036854775807, 1).separatefields", "the frame rate is out of range"},
         {"assumefps(9223372036854775807.0 * 4, 1)", "the frame rate is out of range"},
+        // Sizes, lengths and factors beyond what the filters can take: the
+        // picture's height overflowed, the fade's sample count was
+        // unspecified, the tempo chain never ended, and ffmpeg failed on the
+        // graph without naming the line.
+        {weaves, "weave: the woven picture would be higher than 8192 lines"},
+        {"fadein(2147483648)", "fadein: a fade lasts at most 2147483647 frames"},
+        {"fadeout(9223372036854775807)", "fadeout: a fade lasts at most 2147483647 frames", sound},
+        {"assumefps(1, 9223372036854775807).fadein(1000)", "fadein: the fade is too long for the sound", both},
+        {"timestretch(tempo=1.0 / " + huge + " / 100000000000000000000000.0)", "the tempo must be from 1 to 10000",
+         sound},
+        {"timestretch(tempo=" + huge + ")", "the tempo must be from 1 to 10000", sound},
+        {"amplifydb(" + huge + " * " + huge + " - " + huge + " * " + huge + ")",
+         "amplifydb: the argument amount must be a finite number", sound},
+        {"normalize(" + huge + " * " + huge + ")", "normalize: the argument volume must be a finite number", sound},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.substr(0, 60));
-        const std::string error = ErrorOf({source, c.line});
+        const std::string error = ErrorOf({c.source.empty() ? source : c.source, c.line});
         EXPECT_NE(error.find(c.reason), std::string::npos) << error.substr(0, 200);
         EXPECT_EQ(error.rfind(dir.file("m.AVS") + ", line 3: ", 0), 0u) << error.substr(0, 200);
     }
