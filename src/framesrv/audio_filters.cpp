@@ -128,7 +128,9 @@ Value TimeStretch(Context&, CallArgs& args) {
     const double pitch = args.Number("pitch", 100);
     args.Done();
     if (rate != 100 || pitch != 100) throw LineError(args.Function() + ": only the tempo can be changed");
-    if (tempo <= 0) throw LineError(args.Function() + ": the tempo must be above 0");
+    // Beyond these the chain of atempo filters (0.5 to 100 each) grows
+    // without end or past what a movie's sound is ever stretched by.
+    if (tempo < 1 || tempo > 10000) throw LineError(args.Function() + ": the tempo must be from 1 to 10000");
     AudioTrack& a = AudioOf(clip, args);
     // atempo takes factors from 0.5 to 100; slower tempos are chained.
     double factor = tempo / 100.0;
@@ -218,11 +220,15 @@ std::string AudioChainText(const AudioTrack& a, const std::string& label, int fi
     return text + "[" + label + "]";
 }
 
-Clip FadeAudio(Context& context, Clip clip, bool in, long long frames, Rational rate) {
+Clip FadeAudio(Context& context, Clip clip, bool in, long long frames, Rational rate, const std::string& function) {
     if (!clip.audio) return clip;
     AudioTrack& a = *clip.audio;
     if (a.sampleRate <= 0 || rate.num <= 0) return clip;
-    const long long samples = std::llround(static_cast<double>(frames) * a.sampleRate / rate.Value());
+    // A slow enough rate (assumefps(1, 2^63 - 1)) makes any fade more
+    // samples than a count holds.
+    const double exact = static_cast<double>(frames) * a.sampleRate / rate.Value();
+    if (!(exact < kRateTermLimit / 2)) throw LineError(function + ": the fade is too long for the sound");
+    const long long samples = std::llround(exact);
     if (in) {
         a.filters.push_back("afade=t=in:ss=0:ns=" + std::to_string(samples));
     } else {

@@ -68,7 +68,8 @@ public:
     // else the script's last clip. Throws when there is none.
     Clip TakeClip();
     // The next positional argument, or the named one, or `def`; throws for
-    // a missing argument without a default or one of another type.
+    // a missing argument without a default or one of another type (and
+    // for a number that is not finite).
     double Number(const char* name, std::optional<double> def = std::nullopt);
     long long Integer(const char* name, std::optional<long long> def = std::nullopt);
     std::string String(const char* name, std::optional<std::string> def = std::nullopt);
@@ -83,6 +84,7 @@ public:
 
 private:
     const Value* Take(const char* name);
+    double NumberOf(const Value& v, const char* name) const;
 
     std::string function_;
     std::vector<Value> positional_;
@@ -138,7 +140,7 @@ void AddVideoFunctions(std::map<std::string, Function>& table);
 void AddAudioFunctions(std::map<std::string, Function>& table);
 // fadein and fadeout work on both the picture and the sound of a clip.
 Clip FadeVideo(Context& context, Clip clip, bool in, long long frames);
-Clip FadeAudio(Context& context, Clip clip, bool in, long long frames, Rational rate);
+Clip FadeAudio(Context& context, Clip clip, bool in, long long frames, Rational rate, const std::string& function);
 // The frame rate the audio script's fades count in: the output standard's,
 // as the run gives it (OutputStandardVariable).
 Rational AudioFadeRate();

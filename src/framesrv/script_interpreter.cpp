@@ -48,15 +48,24 @@ Clip CallArgs::TakeClip() {
     throw LineError(function_ + ": there is no clip to work on (no source before this line)");
 }
 
+// Infinity or NaN (1e300 * 1e300 in a script) would reach the filters'
+// options, where ffmpeg fails on the graph without naming the line.
+double CallArgs::NumberOf(const Value& v, const char* name) const {
+    double number = 0;
+    if (const auto* i = std::get_if<long long>(&v)) number = static_cast<double>(*i);
+    else if (const auto* d = std::get_if<double>(&v)) number = *d;
+    else throw LineError(function_ + ": the argument " + name + " must be a number, not " + TypeName(v));
+    if (!std::isfinite(number)) throw LineError(function_ + ": the argument " + name + " must be a finite number");
+    return number;
+}
+
 double CallArgs::Number(const char* name, std::optional<double> def) {
     const Value* v = Take(name);
     if (!v) {
         if (def) return *def;
         throw LineError(function_ + ": the argument " + name + " is missing");
     }
-    if (const auto* i = std::get_if<long long>(v)) return static_cast<double>(*i);
-    if (const auto* d = std::get_if<double>(v)) return *d;
-    throw LineError(function_ + ": the argument " + name + " must be a number, not " + TypeName(*v));
+    return NumberOf(*v, name);
 }
 
 long long CallArgs::Integer(const char* name, std::optional<long long> def) {
@@ -98,9 +107,7 @@ std::optional<Value> CallArgs::Any(const char* name) {
 std::optional<double> CallArgs::OptionalNumber(const char* name) {
     const Value* v = Take(name);
     if (!v) return std::nullopt;
-    if (const auto* i = std::get_if<long long>(v)) return static_cast<double>(*i);
-    if (const auto* d = std::get_if<double>(v)) return *d;
-    throw LineError(function_ + ": the argument " + name + " must be a number, not " + TypeName(*v));
+    return NumberOf(*v, name);
 }
 
 std::vector<Value> CallArgs::Rest() {
@@ -194,10 +201,14 @@ Value Fade(Context& context, CallArgs& args, bool in) {
     const long long frames = args.Integer("num_frames");
     args.Done();
     if (frames < 0) throw LineError(args.Function() + ": the number of frames cannot be negative");
+    // ffmpeg's fade counts its frames in an int.
+    if (frames > std::numeric_limits<int>::max())
+        throw LineError(args.Function() + ": a fade lasts at most " + std::to_string(std::numeric_limits<int>::max()) +
+                        " frames");
     if (frames == 0) return clip;
     const Rational rate = clip.video ? clip.video->rate : AudioFadeRate();
     clip = FadeVideo(context, std::move(clip), in, frames);
-    return FadeAudio(context, std::move(clip), in, frames, rate);
+    return FadeAudio(context, std::move(clip), in, frames, rate, args.Function());
 }
 
 std::map<std::string, Function> FunctionTable() {

@@ -15,6 +15,9 @@ namespace kivo::framesrv::detail {
 
 namespace {
 
+// The largest width or height a line may make of a picture.
+constexpr int kMaxPictureSide = 8192;
+
 int EvenBelow(double value) { return static_cast<int>(std::floor(value / 2.0)) * 2; }
 int EvenNearest(double value) { return static_cast<int>(std::lround(value / 2.0)) * 2; }
 
@@ -274,6 +277,10 @@ Value Weave(Context&, CallArgs& args) {
     Clip clip = args.TakeClip();
     args.Done();
     VideoTrack& v = VideoOf(clip, args);
+    // Each call doubles the height, also of a clip whose frames are no fields.
+    if (v.height > kMaxPictureSide / 2)
+        throw LineError(args.Function() + ": the woven picture would be higher than " +
+                        std::to_string(kMaxPictureSide) + " lines");
     v.filters.push_back(std::string("weave=first_field=") + (v.topFirst ? "top" : "bottom"));
     v.height *= 2;
     v.rate = ScaledRate(v.rate, 1, 2);
@@ -324,7 +331,7 @@ std::string ScaleFilter(const std::string& resizer, int width, int height, const
 }
 
 void CheckSize(long long width, long long height, const std::string& function) {
-    if (width <= 0 || height <= 0 || width > 8192 || height > 8192 || width % 2 || height % 2)
+    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide || width % 2 || height % 2)
         throw LineError(function + ": " + std::to_string(width) + "x" + std::to_string(height) +
                         " is not a picture size (even numbers above 0)");
 }
@@ -390,7 +397,7 @@ Value DivxBorders(Context& c, CallArgs& args) {
     args.Integer("mode", 0);
     args.Done();
     VideoTrack& v = VideoOf(clip, args);
-    if (height <= 0 || height % 2 || height > 8192)
+    if (height <= 0 || height % 2 || height > kMaxPictureSide)
         throw LineError(args.Function() + ": " + std::to_string(height) + " is not a picture height");
     const int h = static_cast<int>(height);
     const Value* wide = c.Variable("WIDESCREEN");
