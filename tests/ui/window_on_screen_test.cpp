@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -531,6 +532,108 @@ void AMovieAddedThroughTheWindowBecomesADiscAndIsThereAtTheNextStart() {
     EndsCleanly(display, *second, *again);
 }
 
+// The processes below `root` (its children, theirs, ...), by reading /proc.
+struct ProcessEntry {
+    pid_t pid = 0, parent = 0, session = 0;
+    char state = 0;
+    std::string exe;
+};
+std::vector<ProcessEntry> Processes() {
+    std::vector<ProcessEntry> all;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = kivo::test::ReadFile(entry.path().string() + "/stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        ProcessEntry p;
+        p.pid = std::stoi(name);
+        int parent = 0, group = 0, session = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &p.state, &parent, &group, &session) != 4) continue;
+        p.parent = parent;
+        p.session = session;
+        std::error_code ec;
+        p.exe = fs::read_symlink(entry.path() / "exe", ec).string();
+        all.push_back(p);
+    }
+    return all;
+}
+std::vector<ProcessEntry> Descendants(pid_t root) {
+    const std::vector<ProcessEntry> all = Processes();
+    std::vector<ProcessEntry> found;
+    std::vector<pid_t> parents = {root};
+    while (!parents.empty()) {
+        const pid_t parent = parents.back();
+        parents.pop_back();
+        for (const ProcessEntry& p : all)
+            if (p.parent == parent) found.push_back(p), parents.push_back(p.pid);
+    }
+    return found;
+}
+
+// kill -9 of the program during an encode (a crash does the same): the
+// encoder and the real ffmpeg under it end with it instead of writing on
+// into the output folder.
+void AKilledProgramTakesItsToolsWithIt() {
+    XDisplay display;
+    ASSERT_TRUE(display.ok()) << "no X display";
+    ProgramFolder program;
+    const std::string movie = program.Work("long_movie.avi");
+    fs::copy_file(kivo::test::MakeClip(
+                      "on_screen_movie_30s.avi",
+                      {"-f", "lavfi", "-i", "testsrc2=s=352x288:r=25:d=30,gblur=sigma=1", "-f", "lavfi", "-i",
+                       "sine=d=30:sample_rate=48000", "-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame", "-ac", "2"}),
+                  movie);
+    kivo::test::WriteFile(program.File("kivo.ini"), "[Movie1]\r\npath=" + movie + "\r\n");
+    auto kivo = program.Start();
+    const pid_t pid = static_cast<pid_t>(kivo->processId());
+    const std::optional<xcb_window_t> window = MainWindowOf(display, *kivo);
+    ASSERT_TRUE(window);
+    const std::string log = program.Work("kivo.log");
+    ASSERT_TRUE(WaitFor([&] { return Occurrences(kivo::test::ReadFile(log), "[" + movie + "]") == 1; }))
+        << kivo::test::ReadFile(log);
+    QThread::msleep(500);
+
+    kivo::TForm1 reference;
+    reference.setAttribute(Qt::WA_DontShowOnScreen);
+    reference.resize(display.Geometry(*window).size());
+    reference.show();
+    QCoreApplication::processEvents();
+    const QPoint encode = reference.btnEncode->mapTo(&reference, reference.btnEncode->rect().center());
+    display.Click(*window, encode.x(), encode.y());
+    // The encoder at work, with the real ffmpeg under it.
+    std::vector<ProcessEntry> tools;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            tools = Descendants(pid);
+            const auto runs = [&](const std::string& exe) {
+                return std::any_of(tools.begin(), tools.end(), [&](const ProcessEntry& p) { return p.exe == exe; });
+            };
+            return runs(program.File("quenc")) && runs("/usr/bin/ffmpeg");
+        },
+        60000))
+        << kivo::test::ReadFile(log);
+
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(kivo->waitForFinished(10000));
+    // Nothing of those processes, nor of their sessions, is left soon after.
+    const auto left = [&] {
+        std::vector<ProcessEntry> found;
+        for (const ProcessEntry& p : Processes()) {
+            if (p.state == 'Z') continue;
+            for (const ProcessEntry& t : tools)
+                if (p.pid == t.pid || p.session == t.session) {
+                    found.push_back(p);
+                    break;
+                }
+        }
+        return found;
+    };
+    std::vector<ProcessEntry> still;
+    EXPECT_TRUE(WaitFor([&] { return (still = left()).empty(); }, 2000))
+        << still.size() << " processes of the run are left, " << still.front().exe;
+}
+
 // A screen of 120 dots per inch where Qt does not scale device pixels: the
 // start-up scales the grid's columns once, and the widths kivo.ini keeps
 // come back unchanged at the next start instead of widening each time.
@@ -602,6 +705,11 @@ TEST(MainWindowOnScreen, AMissingToolIsReportedAndTheProgramGoesOn) {
 TEST(MainWindowOnScreen, AMovieAddedThroughTheWindowBecomesADiscAndIsThereAtTheNextStart) {
     if (Inner()) return AMovieAddedThroughTheWindowBecomesADiscAndIsThereAtTheNextStart();
     UnderXvfb("MainWindowOnScreen.AMovieAddedThroughTheWindowBecomesADiscAndIsThereAtTheNextStart");
+}
+
+TEST(MainWindowOnScreen, AKilledProgramTakesItsToolsWithIt) {
+    if (Inner()) return AKilledProgramTakesItsToolsWithIt();
+    UnderXvfb("MainWindowOnScreen.AKilledProgramTakesItsToolsWithIt");
 }
 
 TEST(MainWindowOnScreen, TheGridKeepsItsWidthsFromStartToStartAt120Dpi) {
