@@ -59,7 +59,11 @@ std::vector<std::string> AudioScriptLines(const aviData& movie, const RunOptions
     if (!alternate) {
         lines.push_back("loadplugin(" + DQ + programFolder + "avisynth plugins" + PathDelimText + "nicaudio.dll" + DQ +
                         ")");
-        if (ext == ".AC3") {
+        if (ext == ".AC3" && channels > 2 && !IsAc3Output(options)) {
+            // MP2 carries two channels: mixed down in the source, so that the
+            // gain below measures what is encoded.
+            lines.push_back("nicac3source(" + DQ + source + DQ + ", channels=2, drc=0 )");
+        } else if (ext == ".AC3") {
             std::string text;
             Ac3SourceLine(source, channels, text);
             lines.push_back(text);

@@ -13,6 +13,7 @@
 #include "framesrv/script_clip.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -40,6 +41,26 @@ AudioTrack& AudioOf(Clip& clip, const CallArgs& args) {
     return *clip.audio;
 }
 
+// Two channels mixed from the source's: each side takes its front channel,
+// the centre and its surrounds at -3 dB (the LFE is left out, as in ffmpeg's
+// own matrix). The gains of each side are scaled to sum to 1 ("<"), so the
+// mix stays within full scale however loud the channels are together; the
+// sound is normalised afterwards where the script asks for it. "" for a
+// source without a front pair.
+std::string StereoDownmix(const std::vector<std::string>& names) {
+    const auto has = [&](const char* n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+    if (names.size() <= 2 || !has("FL") || !has("FR")) return {};
+    std::string pan = "pan=stereo";
+    for (const auto& [side, surrounds] : {std::pair{"FL", std::array{"SL", "BL"}}, {"FR", std::array{"SR", "BR"}}}) {
+        pan += std::string("|") + side + "<" + side;
+        if (has("FC")) pan += "+0.7071*FC";
+        if (has("BC")) pan += "+0.5*BC";
+        for (const char* s : surrounds)
+            if (has(s)) pan += std::string("+0.7071*") + s;
+    }
+    return pan;
+}
+
 Value AudioSource(Context& c, const std::string& function, std::string path, bool decoderOrder,
                   std::vector<std::string> options, long long channels) {
     const SourceInfo info = ProbeSourceFile(c, function, path);
@@ -48,9 +69,11 @@ Value AudioSource(Context& c, const std::string& function, std::string path, boo
     AudioStreamInfo audio = info.audio;
     std::vector<std::string> prefix;
     if (channels > 0 && static_cast<size_t>(channels) != audio.channels.size()) {
-        // Asked for another count: mixed down (or up) by ffmpeg's matrix.
+        // Asked for another count: two from more by a mix that cannot clip,
+        // any other by ffmpeg's matrix.
+        const std::string stereo = channels == 2 ? StereoDownmix(audio.channels) : "";
         DefaultLayout(static_cast<int>(channels), audio.layout, audio.channels);
-        prefix.push_back("aformat=channel_layouts=" + audio.layout);
+        prefix.push_back(stereo.empty() ? "aformat=channel_layouts=" + audio.layout : stereo);
     }
     Clip clip;
     clip.audio = SourceAudio(input, audio, decoderOrder);

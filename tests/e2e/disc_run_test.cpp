@@ -100,6 +100,21 @@ std::string XvidSixChannelAvi() {
     return test::MakeClip("e2e_xvid_ac3six_23976.avi", args);
 }
 
+// AVI: MPEG-4 and loud six-channel AC3 as film sound has it: the centre
+// (the dialogue) at 90 % of full scale, the front and surround channels
+// with sounds of their own, and a low rumble.
+std::string LoudSixChannelAvi() {
+    std::vector<std::string> args = Picture("640x480", "25");
+    const std::string d = ":s=48000:d=" + Seconds();
+    for (const char* tone : {"0.5*sin(2*PI*330*t)", "0.5*sin(2*PI*550*t)", "0.9*sin(2*PI*440*t)", "0.6*sin(2*PI*50*t)",
+                             "0.4*sin(2*PI*660*t)", "0.4*sin(2*PI*770*t)"})
+        args.insert(args.end(), {"-f", "lavfi", "-i", std::string("aevalsrc=") + tone + d});
+    args.insert(args.end(), {"-filter_complex",
+                             "[1][2][3][4][5][6]join=inputs=6:channel_layout=5.1(side)[a]", "-map", "0:v", "-map", "[a]",
+                             "-vf", Soften, "-c:v", "mpeg4", "-q:v", "4", "-c:a", "ac3", "-b:a", "448k"});
+    return test::MakeClip("e2e_mpeg4_ac3six_film.avi", args);
+}
+
 // MPEG program stream: MPEG-2 and MP2 at 29.97.
 std::string Mpeg2Mp2Ps() {
     return test::MakeClip("e2e_mpeg2_mp2_2997.mpg",
@@ -392,6 +407,36 @@ TEST_F(DiscRun, NamesWithShellFormatAndMarkupCharactersComeThroughUnchanged) {
     // Nothing was written beside the output folder, as under a name with a number for its "%".
     for (const auto& entry : fs::directory_iterator(fs::path(folder).parent_path().parent_path()))
         EXPECT_EQ(entry.path().filename().string(), "out 100% 'q' & <co> %d;x");
+}
+
+// A loud 5.1 movie to MP2: the sound is mixed down to two channels without
+// a sample at full scale, and Auto Gain brings what is encoded to its level.
+TEST_F(DiscRun, SixChannelsToMp2NeverReachFullScale) {
+    const struct {
+        bool autoGain;
+        double lowest;  // the peak at least
+    } cases[] = {{true, 0.8}, {false, 0.3}};
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        Add(Film(LoudSixChannelAvi(), "loud.avi"));
+        Options().useMenu = false;
+        Options().audioMode = 0;
+        Options().autoGain = c.autoGain;
+        Options().audioGain = "90";
+        Encode();
+        EXPECT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
+        ASSERT_EQ(Titlesets(), 1);
+        EXPECT_EQ(test::ProbeStream(Vob(1), "a").at("codec_name"), "mp2");
+        const test::Sound sound = test::DecodeSound(Vob(1), Out("back.wav"));
+        ASSERT_EQ(sound.channels.size(), 2u);
+        std::size_t full = 0;
+        for (const auto& ch : sound.samples)
+            for (float x : ch) full += std::fabs(x) >= 0.99f ? 1 : 0;
+        EXPECT_EQ(full, 0u) << "Auto Gain " << c.autoGain << ", peak " << sound.Peak();
+        EXPECT_GT(sound.Peak(), c.lowest) << "Auto Gain " << c.autoGain;
+        EXPECT_LT(sound.Peak(), 0.99) << "Auto Gain " << c.autoGain;
+    }
 }
 
 // A damaged frame of the sound: FFmpeg says so and goes on, and the whole

@@ -165,6 +165,26 @@ TEST(AudioScript, GainOfMp2OutputAndFadesOfAJoinedDisc) {
                                                 "ssrc(48000)", "normalize(0.9)", "fadein(15)", "fadeout(15)"}));
 }
 
+TEST(AudioScript, MoreThanTwoAc3ChannelsAreMixedToTwoInTheSourceForMp2) {
+    // The gain then measures the two channels that are encoded, and the
+    // stereo AC3's amplification stays out of a mix of loud channels.
+    RunOptions mp2;
+    mp2.audioMode = 0;
+    mp2.autoGain = true;
+    mp2.audioGain = "90";
+    const Lines mixed = With({NicAudio, "nicac3source(\"/out/six_DEMUXED.AC3\", channels=2, drc=0 )", "ssrc(48000)",
+                              "normalize(0.9)"});
+    for (const int channels : {3, 5, 6}) EXPECT_EQ(Script(Movie("/films/six.avi", "AC3", channels), mp2), mixed) << channels;
+    // Two channels, AC3 output and the generic source keep their lines.
+    EXPECT_EQ(Script(Movie("/films/two.avi", "AC3", 2), mp2)[5], "nicac3source(\"/out/two_DEMUXED.AC3\", channels=2, drc=0 )\r\namplifyDb(2)");
+    RunOptions ac3 = mp2;
+    ac3.audioMode = 1;
+    EXPECT_EQ(Script(Movie("/films/six.avi", "AC3", 6), ac3)[5],
+              "nicac3source(\"/out/six_DEMUXED.AC3\", channels=6, drc=0 )\r\ngetchannel(1, 3, 2, 5, 6, 4)");
+    EXPECT_EQ(Script(Movie("/films/six.avi", "AC3", 6), mp2, true, false, true)[4],
+              "directShowSource(\"/out/six_DEMUXED.AC3\", video=false)");
+}
+
 TEST(AudioScript, AGainThatIsNoNumberIsTheConversionError) {
     RunOptions options;
     options.audioMode = 0;

@@ -131,6 +131,27 @@ TEST_F(AudioScript, SixChannelsMixIntoTheirSidesOfTheStereoOutput) {
     ExpectOnlyTone(s, 1, {550, 660, 990});
 }
 
+TEST_F(AudioScript, SixChannelsMixedToTwoInTheSourceKeepTheirSidesAndStayWithinFullScale) {
+    const std::string six =
+        Write("two", {kNicAudio,
+                      "nicac3source(\"" + test::SixToneClip("six_tones.ac3", {"-c:a", "ac3", "-b:a", "448k"}) +
+                          "\", channels=2, drc=0 )"});
+    const test::Sound s = Render(six, "two");
+    ASSERT_EQ(s.channels.size(), 2u);
+    ExpectOnlyTone(s, 0, {440, 660, 880});
+    ExpectOnlyTone(s, 1, {550, 660, 990});
+    // One tone in phase on all six channels at 90 % of full scale: a plain
+    // sum of the left side's channels would reach more than twice that.
+    const std::string loud = test::MakeClip(
+        "loud_six_in_phase.ac3", {"-f", "lavfi", "-i", "aevalsrc=0.9*sin(2*PI*440*t):s=48000:d=3", "-af",
+                                  "pan=5.1(side)|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0", "-c:a", "ac3", "-b:a", "448k"});
+    const test::Sound mixed =
+        Render(Write("loud", {kNicAudio, "nicac3source(\"" + loud + "\", channels=2, drc=0 )"}), "loud");
+    ASSERT_EQ(mixed.channels.size(), 2u);
+    EXPECT_LE(mixed.Peak(), 1.0);
+    EXPECT_GT(mixed.Peak(), 0.8);
+}
+
 TEST_F(AudioScript, SourcesAreResampledTo48k) {
     const std::string stereoAvi =
         test::ToneClip("stereo_tones.avi", "stereo", {"FL", "FR"}, {"-c:a", "pcm_s16le", "-ar", "44100"}, true);
