@@ -272,15 +272,22 @@ protected:
                 if (std::abs(a.y.row(y)[x] - b.y.row(y)[x]) > 60) ++n;
         return n;
     }
-    // The rows the subtitles changed in the frame: the first and the last.
-    std::pair<int, int> InkRows(uint32_t frame) {
-        int first = -1, last = -1;
+    // Where the subtitles changed the frame: the first and last row and column.
+    struct Ink {
+        int top = -1, bottom = -1, left = -1, right = -1;
+    };
+    Ink InkIn(uint32_t frame) {
+        const Picture a = plain->At(frame), b = burnt->At(frame);
+        Ink ink;
         for (int y = 0; y < 576; ++y)
-            if (Changed(frame, y, y + 1) > 3) {
-                if (first < 0) first = y;
-                last = y;
-            }
-        return {first, last};
+            for (int x = 0; x < 720; ++x)
+                if (std::abs(a.y.row(y)[x] - b.y.row(y)[x]) > 60) {
+                    if (ink.top < 0) ink.top = y;
+                    ink.bottom = y;
+                    ink.left = ink.left < 0 ? x : std::min(ink.left, x);
+                    ink.right = std::max(ink.right, x);
+                }
+        return ink;
     }
     std::unique_ptr<test::Pictures> plain, burnt;
 };
@@ -300,11 +307,27 @@ TEST_F(BurntInSubtitles, ALineOfBlanksKeepsTheLinesAfterIt) {
     // shows too, and the block stands three lines high.
     Burn("1\r\n00:00:00,500 --> 00:00:01,500\r\nTop line\r\n \t \r\nBottom line\r\n\r\n"
          "2\r\n00:00:02,000 --> 00:00:02,500\r\nBottom line\r\n");
-    const auto [top, bottom] = InkRows(25);
-    const auto [oneTop, oneBottom] = InkRows(55);
-    ASSERT_GE(oneTop, 0) << "the one-line entry shows";
-    EXPECT_NEAR(bottom, oneBottom, 3) << "the block ends at the bottom margin";
-    EXPECT_GT(bottom - top, 2 * (oneBottom - oneTop) + (oneBottom - oneTop) / 2) << top << ".." << bottom;
+    const Ink block = InkIn(25), one = InkIn(55);
+    ASSERT_GE(one.top, 0) << "the one-line entry shows";
+    EXPECT_NEAR(block.bottom, one.bottom, 3) << "the block ends at the bottom margin";
+    const int line = one.bottom - one.top;
+    EXPECT_GT(block.bottom - block.top, 2 * line + line / 2) << block.top << ".." << block.bottom;
+}
+
+TEST_F(BurntInSubtitles, BracesAndBackslashesAreText) {
+    // The drawing takes braces for its codes and a backslash with a letter
+    // for a line break or a hard space: in subtitle text they are text, as
+    // the other subtitle modes show them.
+    Burn("1\r\n00:00:00,500 --> 00:00:01,000\r\n{Laughs} Oh no\r\n\r\n"
+         "2\r\n00:00:01,200 --> 00:00:01,700\r\n[Laughs] Oh no\r\n\r\n"
+         "3\r\n00:00:02,000 --> 00:00:02,500\r\nC:\\New\\now\\hello \\{x\\}\r\n");
+    const Ink braces = InkIn(18), brackets = InkIn(36), backslashes = InkIn(56);
+    ASSERT_GE(brackets.top, 0);
+    EXPECT_NEAR(braces.right - braces.left, brackets.right - brackets.left, 16)
+        << braces.left << ".." << braces.right << " against " << brackets.left << ".." << brackets.right;
+    ASSERT_GE(backslashes.top, 0);
+    EXPECT_NEAR(backslashes.top, brackets.top, 4) << "one line";
+    EXPECT_GT(backslashes.right - backslashes.left, brackets.right - brackets.left) << "every character shows";
 }
 
 TEST_F(VideoScript, FadesDarkenBothEndsWithoutChangingTheLength) {
