@@ -76,7 +76,18 @@ std::string SsaText(const std::string& text) {
                 continue;
             }
         }
-        out += text[i++];
+        // Braces open the drawing's codes and a backslash with one of these
+        // letters is a line break, a hard space or an escaped brace: in
+        // subtitle text they are text. A word joiner (drawn as nothing)
+        // parts such a backslash from its letter.
+        const char c = text[i++];
+        if (c == '{' || c == '}') {
+            out += '\\';
+        } else if (c == '\\' && i < text.size() && text[i] != '\0' && std::strchr("Nnh{}", text[i]) != nullptr) {
+            out += "\\\xE2\x81\xA0";
+            continue;
+        }
+        out += c;
     }
     return out;
 }
