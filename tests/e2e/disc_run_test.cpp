@@ -2,11 +2,7 @@
 // disc is then read back with ffprobe, isoinfo and spuunmux.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -26,6 +22,7 @@
 #include "jobs/movie_list.h"
 #include "jobs/run_record.h"
 #include "jobs/settings_records.h"
+#include "support/locked_folder.h"
 #include "support/rendered_script.h"
 #include "support/script_clips.h"
 
@@ -511,29 +508,22 @@ TEST_F(DiscRun, TheStartRefusesASoundFileTheRunWouldOverwriteAndAnUnwritableOutp
     EXPECT_EQ(test::ReadFile(sound), bytes);
     EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
 
-    // An output folder that takes no new file (immutable here: root writes
-    // into any folder whatever its rights), with a movie that has an SRT.
+    // An output folder that takes no new file, with a movie that has an SRT.
     TearDown();
     SetUp();
     const std::string locked = (films.path() / "locked").string() + "/";
     fs::create_directories(locked);
-    const int fd = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
-        ::close(fd);
-        GTEST_SKIP() << "this file system cannot lock a folder";
-    }
     Add(Film(Mpeg4Mp3Avi(), "a.avi"));
     test::WriteFile((films.path() / "a.srt").string(), Srt);
     Options().useMenu = false;
     PathSettings().outputFolder = locked;
     boxes.clear();
-    form->btnEncode->click();
-    for (int waited = 0; boxes.empty() && waited < 50; ++waited) QTest::qWait(100);
-    flags &= ~FS_IMMUTABLE_FL;
-    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    ::close(fd);
+    {
+        test::LockedFolder lock(locked);
+        if (!lock.Locked()) GTEST_SKIP() << "this file system cannot lock a folder";
+        form->btnEncode->click();
+        for (int waited = 0; boxes.empty() && waited < 50; ++waited) QTest::qWait(100);
+    }
     EXPECT_FALSE(RunActive());
     ASSERT_EQ(boxes.size(), 1u) << Boxes();
     EXPECT_EQ(boxes[0], "KIVO encoding cannot start: the OUTPUT FOLDER " + locked +

@@ -5,14 +5,10 @@
 #include "jobs/settings_records.h"
 #include "support/fixtures.h"
 #include "support/listed_movie.h"
+#include "support/locked_folder.h"
 #include "support/recording_window.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -322,24 +318,14 @@ TEST_F(EncodeButton, ACancelConfirmedAfterTheRunEndedDoesNothingMore) {
 }
 
 TEST_F(EncodeButton, AnOutputFolderThatCannotBeWrittenRefusesTheStart) {
-    // Root writes into any folder whatever its rights: an immutable folder
-    // refuses every new file, as a read-only disk does.
     const std::string locked = Folder("locked") + "/";
-    const int fd = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    int flags = 0;
-    const bool canLock = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                         (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-    if (!canLock) {
-        ::close(fd);
-        GTEST_SKIP() << "this file system cannot lock a folder";
-    }
     List(1, films + "a.avi");
     PathSettings().outputFolder = locked;
-    btnEncodeClick();
-    flags &= ~FS_IMMUTABLE_FL;
-    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    ::close(fd);
+    {
+        test::LockedFolder lock(locked);
+        if (!lock.Locked()) GTEST_SKIP() << "this file system cannot lock a folder";
+        btnEncodeClick();
+    }
     EXPECT_FALSE(RunActive());
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].type, MsgType::Information);
