@@ -1,6 +1,8 @@
 #pragma once
 // What the benchmarks share: the folder they keep their made-once movies in
 // (beside the benchmark programs) and running a program to its end.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -24,6 +26,15 @@ inline bool Run(const std::vector<std::string>& argv, std::string* output = null
     if (output) *output = out;
     if (rc != 0) std::fprintf(stderr, "%s failed:\n%s\n", argv[0].c_str(), out.c_str());
     return rc == 0;
+}
+
+// Processor time (user + system) of the programs this one started and
+// waited for so far, which a shared machine disturbs less than the wall clock.
+inline double ChildCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 }  // namespace kivo::bench

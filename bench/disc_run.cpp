@@ -21,8 +21,6 @@
 // interleaved, and its faster run counts.
 //
 // The movies are made once with ffmpeg and kept beside this program.
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -60,20 +58,12 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 using kivo::bench::BenchFolder;
+using kivo::bench::ChildCpuSeconds;
 using kivo::bench::Run;
 
 int MovieSeconds = 20 * 60;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// Processor time (user + system) of the programs started and waited for so
-// far: the tools of both sides are this program's children.
-double ChildCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 bool MakeMovie(const std::string& path, int variant) {
     if (fs::exists(path)) return true;
@@ -114,7 +104,7 @@ const char* const StageNames[] = {"esStart", "esSubs", "esWaitSubs", "esDispatch
 // What the program's run took, and what the hand conversion must match.
 struct ProgramRunResult {
     double seconds = -1;
-    double cpu = 0;       // of its tools
+    double cpu = 0;       // of its tools, which are this program's children
     double tickWait = 0;  // no tool running, the user-interface thread idle
     std::vector<double> inStage;
     int kbps = 0, maxKbps = 0, width = 0, height = 0, passes = 0;

@@ -12,8 +12,6 @@
 // Each side runs three times (or as often as the first argument says),
 // interleaved, its fastest run counting. The clip is made once with ffmpeg
 // and kept beside this program.
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -33,6 +31,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 using kivo::bench::BenchFolder;
+using kivo::bench::ChildCpuSeconds;
 using kivo::bench::Run;
 
 const int kKbps = 5000;
@@ -86,13 +85,6 @@ struct Took {
     double wall = 0;
     double cpu = 0;
 };
-
-double ChildCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 class Stopwatch {
 public:
