@@ -355,6 +355,20 @@ TEST_F(Quenc, AStreamTheBufferCannotHoldIsAnErrorAndNotWritten) {
     EXPECT_FALSE(std::filesystem::exists(mpv));
 }
 
+TEST_F(Quenc, AStuffingThatCannotBeWrittenLeavesTheStreamAsEncoded) {
+    const std::string script = out + "still.AVS";
+    test::WriteFile(script,
+                    test::ScriptText({"avisource(\"" + StressClip("still") + "\",audio=false)", "converttoyv12()"}));
+    const std::string mpv = out + "still.MPV";
+    // Where the stuffed stream would be written beside it.
+    std::filesystem::create_directory(out + "still.PADDED");
+    ASSERT_TRUE(Run("quenc", "-i \"" + script + "\" -o \"" + mpv + "\" -b 5000 -maxbitrate 9000 -1 -nohq -notrell"));
+    EXPECT_EQ(runner.ExitStatus(), 0) << ConsoleError();
+    EXPECT_NE(Console(12).find("the stream stays below its average"), std::string::npos) << Console(12);
+    EXPECT_EQ(test::FrameCount(mpv), 75);
+    EXPECT_LT(AverageKbps(mpv), 2500);
+}
+
 TEST_F(Quenc, ControlFileFormHoldsTheAverageAndTheBuffer) {
     // The control file's keys, two passes, at a high average.
     for (const std::string kind : {"still", "entropy"}) {

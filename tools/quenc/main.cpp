@@ -72,18 +72,21 @@ bool NeedsWholeRange(const quenc::QuencSettings& settings, const framesrv::Video
 }
 
 // Reads the written stream back: a stream that breaks the decoder's buffer
-// is an error (false); one below its asked average gets stuffing where the
-// buffer allows, so the planned size is what the disc holds.
-bool HoldRateAndBuffer(const quenc::QuencSettings& settings, const framesrv::VideoFormat& video) {
+// is an error (false, `broken` set); one below its asked average gets
+// stuffing where the buffer allows, so the planned size is what the disc
+// holds.
+bool HoldRateAndBuffer(const quenc::QuencSettings& settings, const framesrv::VideoFormat& video, bool& broken) {
+    broken = false;
     std::vector<std::uint64_t> ends;
     std::string error;
     if (!ScanStream(settings.output, ends)) return false;
     const std::vector<std::uint64_t> sizes = quenc::PictureSizes(ends);
     const quenc::BufferModel model = quenc::DvdBufferModel(settings, video);
-    const long long broken = quenc::FirstUnderflow(sizes, model);
-    if (broken >= 0) {
+    const long long first = quenc::FirstUnderflow(sizes, model);
+    if (first >= 0) {
         std::fprintf(stderr, "quenc: error: picture %lld does not fit the DVD video buffer (%.0f bits at %d kbps)\n",
-                     broken, model.size, quenc::MaxKbpsOf(settings));
+                     first, model.size, quenc::MaxKbpsOf(settings));
+        broken = true;
         return false;
     }
     const double seconds = SecondsOf(sizes.size(), settings, video);
@@ -94,9 +97,10 @@ bool HoldRateAndBuffer(const quenc::QuencSettings& settings, const framesrv::Vid
     std::uint64_t added = 0;
     for (const std::uint64_t n : stuffing) added += n;
     if (added == 0) return true;
+    // The stream as encoded is still a good one: it stays.
     if (!quenc::WriteStuffing(settings.output, ends, stuffing, error)) {
-        std::fprintf(stderr, "quenc: error: %s\n", error.c_str());
-        return false;
+        std::printf("quenc: warning: %s; the stream stays below its average\n", error.c_str());
+        return true;
     }
     std::printf("quenc: %.0f kbps encoded, stuffed to %.0f kbps\n", static_cast<double>(written) * 8 / 1000 / seconds,
                 static_cast<double>(written + added) * 8 / 1000 / seconds);
@@ -225,11 +229,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "\nquenc: error: %s\n", e.what());
         return 1;
     }
-    if (!HoldRateAndBuffer(settings, video)) {
+    bool broken = false;
+    if (!HoldRateAndBuffer(settings, video, broken)) {
         // The video stage judges the stream by its size: a stream that a
         // player would stutter on must not pass for a good one.
         std::error_code removed;
-        std::filesystem::remove(settings.output, removed);
+        if (broken) std::filesystem::remove(settings.output, removed);
         return 1;
     }
     std::error_code ec;
