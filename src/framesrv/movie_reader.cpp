@@ -323,10 +323,14 @@ struct MovieReader::Impl {
 
     void SeekToStored(uint32_t place) {
         ResetDecoder();
-        // From the last picture before it whose position is known (from the
-        // first byte for the first one).
+        // From a picture stored before it, whose position is known and lies
+        // before its own (from the first byte for the first one). A picture's
+        // byte position is that of the pack where the demuxer saw it begin,
+        // but its first bytes (a start code, a sequence header) can lie in
+        // the pack before: read from its own position, it comes cut and is
+        // not known again.
         uint32_t from = place;
-        while (from > 0 && stored[from].pos < 0) --from;
+        while (from > 0 && (from == place || stored[from].pos < 0 || stored[from].pos >= stored[place].pos)) --from;
         seekStored = place;
         seekWindow = place - from + 8;
         passedBy = 0;

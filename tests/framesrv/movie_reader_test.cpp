@@ -185,6 +185,44 @@ TEST(MovieReader, MpegStreamsWithATimestampJumpAreNumberedByTheirPictures) {
     }
 }
 
+TEST(MovieReader, EveryFrameOfALongProgramStreamIsReachedBySeeking) {
+    // 4 minutes of interlaced MPEG-2 with B-frames and sound in a program
+    // stream, a group of 12 pictures. In files this long some pictures begin
+    // in the last bytes of the pack before the one the demuxer names for
+    // them; read from there they came cut, were not known again, and the
+    // frames of their group could not be read at all.
+    const std::string path = test::MakeClip(
+        "reader_mpeg2_4min.mpg",
+        {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=50:duration=240", "-f", "lavfi", "-i", "sine=duration=240",
+         "-vf", "interlace=scan=tff", "-c:v", "mpeg2video", "-b:v", "1000k", "-flags", "+ildct+ilme", "-top", "1",
+         "-g", "12", "-bf", "2", "-c:a", "mp2", "-b:a", "128k", "-f", "vob"});
+    std::string error;
+    auto random = MovieReader::Open(path, error);
+    ASSERT_NE(random, nullptr) << error;
+    const uint32_t count = random->FrameCount();
+    ASSERT_EQ(count, 6000u);
+
+    // One frame of every group, at every place in a group in turn, each
+    // after a jump half the movie away; against the frames decoded in order.
+    std::vector<uint32_t> targets;
+    for (uint32_t group = 0; group * 12 < count; ++group) targets.push_back(group * 12 + group % 12);
+    std::vector<std::vector<uint8_t>> seeked;
+    Picture p;
+    for (uint32_t t : targets) {
+        ASSERT_TRUE(random->ReadFrame((t + count / 2) % count, p, error)) << error;
+        ASSERT_TRUE(random->ReadFrame(t, p, error)) << "frame " << t << ": " << error;
+        seeked.push_back(p.y.data);
+    }
+    auto sequential = MovieReader::Open(path, error);
+    ASSERT_NE(sequential, nullptr);
+    for (size_t i = 0, f = 0; i < targets.size(); ++f) {
+        ASSERT_TRUE(sequential->ReadFrame(static_cast<uint32_t>(f), p, error)) << f << ": " << error;
+        if (f != targets[i]) continue;
+        EXPECT_EQ(seeked[i], p.y.data) << "frame " << f;
+        ++i;
+    }
+}
+
 TEST(MovieReader, AFrameTheFileNoLongerHoldsCannotBeRead) {
     // Movies cut at 30 %: the AVI header still counts the frames of the whole
     // movie; the WMV and the program stream count what the file holds.
