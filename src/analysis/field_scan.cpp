@@ -41,12 +41,14 @@ public:
         return clip_->OpenDecompression(error);
     }
     bool GetFrame(uint32_t e) override {
-        std::string error;
-        return clip_->GetFrame(e, nullptr, error);
+        frameError_.clear();
+        return clip_->GetFrame(e, nullptr, frameError_);
     }
+    std::string FrameError() const override { return frameError_; }
 
 private:
     std::unique_ptr<framesrv::ScanClip> clip_;
+    std::string frameError_;
 };
 
 class FrameServer : public ScanFrameServer {
@@ -178,7 +180,11 @@ bool PullAllFrames(const std::string& scriptPath, TThreadParams& job) {
             delivered = frames->GetFrame(e);
         }
         if (!delivered) {
+            // The frame of the script alone tells the user nothing of which
+            // picture of the movie failed, or why.
             job.failureText = "Error getting frame " + std::to_string(e) + " from " + scriptPath;
+            const std::string reason = frames->FrameError();
+            if (!reason.empty()) job.failureText += " (" + reason + ")";
             return false;
         }
     }

@@ -33,6 +33,9 @@ public:
     virtual bool BeginStreaming() { return true; }
     virtual bool GetFrameOpen() { return true; }
     virtual bool GetFrame(uint32_t e) = 0;
+    // Why the last GetFrame failed, in the frame server's words; empty when
+    // it does not say.
+    virtual std::string FrameError() const { return {}; }
 };
 class ScanFrameServer {
 public:

@@ -94,7 +94,10 @@ bool ScanClip::Sample(uint32_t k, const Picture*& picture, std::string& error) {
     Cached& slot = cache_[nextCache_];
     nextCache_ = 1 - nextCache_;
     slot.sample = -1;
-    if (!reader_->ReadFrame(static_cast<uint32_t>(source), slot.picture, error)) return false;
+    if (!reader_->ReadFrame(static_cast<uint32_t>(source), slot.picture, error)) {
+        error = "reading " + script_.moviePath + ": " + error;
+        return false;
+    }
     slot.sample = k;
     picture = &slot.picture;
     return true;

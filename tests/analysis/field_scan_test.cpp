@@ -327,7 +327,11 @@ TEST(ScanMovie, ATruncatedMovieFailsAtTheFirstFrameItNoLongerHolds) {
     EXPECT_FALSE(ScanMovie(job));
     const std::string script = dir.file("field_progressive25_cut_scan.avs");
     // The first run (frames 0 to 4) is whole: the pull fails at the second.
-    EXPECT_EQ(job.failureText, "Error getting frame 5 from " + script);
+    // The movie's frame that failed, and why, follow the script's frame.
+    const std::string reason = "Error getting frame 5 from " + script + " (reading " + movie +
+                               ": frame 50 cannot be decoded: the movie's pictures end at frame ";
+    EXPECT_EQ(job.failureText.substr(0, reason.size()), reason);
+    EXPECT_EQ(job.failureText.back(), ')') << job.failureText;
     EXPECT_TRUE(fs::exists(script));
 }
 
