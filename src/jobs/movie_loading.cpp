@@ -196,11 +196,12 @@ bool AddMovie(const std::string& videoPath, const std::string& audioPath, bool a
     aviData& movie = list.slots[s];
     SetGridRow(p, movie);
 
-    if (movie.info.isMpeg) {
-        Window().ShowFieldStatus(s);
-    } else if (autoScan && Options().autoScanFields) {
+    // An MPEG movie shows the flags its stream declares until its scan
+    // reports: a stream can declare progressive pictures that are telecined.
+    if (movie.info.isMpeg) Window().ShowFieldStatus(s);
+    if (autoScan && Options().autoScanFields) {
         Window().StartFieldAnalyses(p, p, true);
-    } else {
+    } else if (!movie.info.isMpeg) {
         movie.info.telecined = movie.info.interlaced = movie.info.topFieldFirst = false;
         list.grid[p][gcFields] = "---";
         Window().MovieGridChanged(p);

@@ -140,6 +140,11 @@ bool ProbeMovie(const std::string& path, aviRec& rec, int flags) {
         rec.interlaced = MediaInfoInterlaced(h, 0);
         rec.isMpeg = Contains(rec.videoCodec, "MPEG") && !Contains(rec.videoCodec, "4");
         rec.isWmv = Contains(rec.videoCodec, "WMV");
+        // An MPEG stream says its field order in every picture header: a
+        // DV-sourced capture is bottom field first, and coding it top first
+        // makes every movement judder. Where it says nothing clear (no
+        // interlacing, pulldown, a change of order), top field first stands.
+        if (rec.isMpeg && MediaInfoGetText(h, miVideo, 0, "ScanOrder") == "BFF") rec.topFieldFirst = false;
         if (rec.isMpeg) {
             rec.durationFromAudio = rec.durationMs == 0;
             const std::string aspect = MediaInfoAspectRatio(h, 0);

@@ -10,6 +10,7 @@
 
 #include "jobs/media_info.h"
 #include "jobs/movie_probe.h"
+#include "support/field_clips.h"
 #include "support/recording_window.h"
 #include "support/fixtures.h"
 
@@ -157,6 +158,33 @@ TEST(MovieProbe, ElementaryStreamAtFilmRateWithoutAudio) {
     EXPECT_FALSE(ProbeMovie(Mpeg2Es(), audioOnly, ProbeAudio));
     EXPECT_EQ(audioOnly.audioCodec, "???");
     EXPECT_EQ(audioOnly.audioKbps, 0u);
+}
+
+TEST(MovieProbe, AnMpegStreamsFieldOrderComesFromTheStream) {
+    // A bottom-first capture coded top first judders at every movement. Only
+    // MPEG streams are read so: other movies keep top field first until
+    // their scan.
+    using test::FieldContainer;
+    using test::FieldKind;
+    const struct {
+        const char* name;
+        std::string movie;
+        bool interlaced, topFieldFirst;
+    } cases[] = {
+        {"bottom-first MPEG-2", test::FieldKindClip(FieldKind::Interlaced, false, FieldContainer::MpegPs, false), true,
+         false},
+        {"top-first MPEG-2", test::FieldKindClip(FieldKind::Interlaced, true, FieldContainer::MpegPs, true), true, true},
+        {"progressive MPEG-2", test::FieldKindClip(FieldKind::Progressive, true, FieldContainer::MpegPs, false), false,
+         true},
+        {"bottom-first AVI", test::FieldKindClip(FieldKind::Interlaced, false, FieldContainer::Avi, false), true, true},
+    };
+    for (const auto& c : cases) {
+        aviRec rec;
+        ASSERT_TRUE(ProbeMovie(c.movie, rec, ProbeVideo)) << c.name;
+        EXPECT_EQ(rec.interlaced, c.interlaced) << c.name;
+        EXPECT_EQ(rec.topFieldFirst, c.topFieldFirst) << c.name;
+        EXPECT_FALSE(rec.telecined) << c.name;
+    }
 }
 
 TEST(MovieProbe, Mpeg1StreamIsFourThreeWhateverItsText) {

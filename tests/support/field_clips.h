@@ -97,3 +97,128 @@ inline std::string SlowZoomClip(const std::string& name, const std::vector<std::
 }
 
 }  // namespace kivo::test
+
+namespace kivo::test {
+
+// --- movies as real footage has them ---------------------------------------
+// Each kind in each container the system takes, at 25 (720 x 576) or 29.97
+// (720 x 480) frames a second, 6 seconds. Interlaced kinds are made from
+// pictures at twice the rate, woven into fields.
+
+enum class FieldKind {
+    Progressive,
+    Interlaced,  // a busy picture in motion
+    Telecined,   // 3:2 pulldown of 23.976 film; 29.97 only
+    Dark,        // interlaced, luma in 16-60: a night scene
+    DarkProgressive,
+    TalkingHead,  // interlaced: a head moving less than a pixel a field in a still room
+    TalkingHeadProgressive,
+    StillThenMotion,  // interlaced: a still shot for 2 s, then motion
+};
+
+enum class FieldContainer { Avi, Wmv, MpegPs };
+
+inline bool KindIsInterlaced(FieldKind kind) {
+    return kind != FieldKind::Progressive && kind != FieldKind::Telecined && kind != FieldKind::DarkProgressive &&
+           kind != FieldKind::TalkingHeadProgressive;
+}
+
+inline const char* FieldKindName(FieldKind kind) {
+    switch (kind) {
+        case FieldKind::Progressive: return "progressive";
+        case FieldKind::Interlaced: return "interlaced";
+        case FieldKind::Telecined: return "telecined";
+        case FieldKind::Dark: return "dark";
+        case FieldKind::DarkProgressive: return "dark-progressive";
+        case FieldKind::TalkingHead: return "talking-head";
+        case FieldKind::TalkingHeadProgressive: return "talking-head-progressive";
+        case FieldKind::StillThenMotion: return "still-then-motion";
+    }
+    return "?";
+}
+
+inline const char* FieldContainerName(FieldContainer c) {
+    switch (c) {
+        case FieldContainer::Avi: return "avi";
+        case FieldContainer::Wmv: return "wmv";
+        case FieldContainer::MpegPs: return "mpg";
+    }
+    return "?";
+}
+
+inline std::string DoubleSize(const std::string& size) {
+    const size_t x = size.find('x');
+    return std::to_string(2 * std::stoi(size.substr(0, x))) + "x" + std::to_string(2 * std::stoi(size.substr(x + 1)));
+}
+
+// The filter graph of the kind's pictures, before the fields are woven:
+// `rate` pictures a second of `size`.
+inline std::string FieldKindGraph(FieldKind kind, const std::string& size, const std::string& rate) {
+    const std::string src = "testsrc2=size=" + size + ":rate=" + rate;
+    const std::string frozen = ",trim=end_frame=1,loop=loop=-1:size=1,settb=1/(" + rate + "),setpts=N";
+    // Luma 16-235 into 16-60, colours faded with it.
+    const std::string darken = ",lutyuv=y='16+(val-16)*44/219':u='128+(val-128)/4':v='128+(val-128)/4'";
+    switch (kind) {
+        case FieldKind::Progressive:
+        case FieldKind::Interlaced: return src + ",gblur=sigma=0.7";
+        case FieldKind::Telecined: return "testsrc2=size=" + size + ":rate=24000/1001,gblur=sigma=1";
+        case FieldKind::Dark:
+        case FieldKind::DarkProgressive: return src + ",gblur=sigma=0.7" + darken + ",noise=alls=2:allf=t";
+        case FieldKind::TalkingHead:
+        case FieldKind::TalkingHeadProgressive:
+            // A still room, and a head turning to and fro, less than a
+            // pixel a field (turned with interpolation, so that it moves by
+            // fractions of a pixel, not in steps).
+            return "testsrc2=size=" + DoubleSize(size) + ":rate=" + rate + frozen +
+                   ",gblur=sigma=2[room];testsrc=size=240x320:rate=" + rate + frozen +
+                   ",gblur=sigma=2,rotate=a='0.06*sin(2*PI*t/2.5)+0.03*sin(2*PI*t/0.9)'[head];"
+                   "[room][head]overlay=x=600:y=360,scale=" + size + ",noise=alls=2:allf=t";
+        case FieldKind::StillThenMotion:
+            return src + ",gblur=sigma=0.7,split[a][b];[a]trim=end_frame=1,loop=loop=-1:size=1,settb=1/(" + rate +
+                   "),setpts=N,trim=duration=2[still];[b]setpts=PTS-STARTPTS[moving];[still][moving]concat=n=2:v=1:a=0,"
+                   "noise=alls=2:allf=t";
+    }
+    return src;
+}
+
+// The kind's clip; its file name tells kind, field order, rate and container.
+inline std::string FieldKindClip(FieldKind kind, bool topFieldFirst, FieldContainer container, bool ntsc) {
+    const bool woven = KindIsInterlaced(kind);
+    const std::string size = ntsc ? "720x480" : "720x576";
+    const std::string frameRate = ntsc ? "30000/1001" : "25";
+    const std::string pictureRate = woven ? (ntsc ? "60000/1001" : "50") : frameRate;
+    std::string graph = FieldKindGraph(kind, size, pictureRate);
+    if (woven) graph += std::string(",interlace=scan=") + (topFieldFirst ? "tff" : "bff");
+    if (kind == FieldKind::Telecined) graph += ",telecine=pattern=23";
+    std::vector<std::string> args = {"-f", "lavfi", "-i", graph, "-t", "6", "-r", frameRate};
+    switch (container) {
+        case FieldContainer::Avi:
+            args.insert(args.end(), {"-c:v", "mpeg4", "-q:v", "3", "-g", "25", "-vtag", "XVID"});
+            if (woven) args.insert(args.end(), {"-flags", "+ildct+ilme", "-top", topFieldFirst ? "1" : "0"});
+            break;
+        case FieldContainer::Wmv: args.insert(args.end(), {"-c:v", "wmv2", "-b:v", "5000k", "-g", "25"}); break;
+        case FieldContainer::MpegPs:
+            args.insert(args.end(), {"-c:v", "mpeg2video", "-b:v", "6000k", "-maxrate", "8000k", "-bufsize", "1835k",
+                                     "-g", ntsc ? "15" : "12", "-bf", "2"});
+            if (woven) args.insert(args.end(), {"-flags", "+ildct+ilme", "-top", topFieldFirst ? "1" : "0"});
+            args.insert(args.end(), {"-f", "vob"});
+            break;
+    }
+    args.push_back("-an");
+    const std::string order = woven ? (topFieldFirst ? "_tff" : "_bff") : "";
+    return MakeClip(std::string("fieldkind_") + FieldKindName(kind) + order + (ntsc ? "_2997." : "_25.") +
+                        FieldContainerName(container),
+                    args);
+}
+
+// 4 minutes of interlaced MPEG-2 with B-frames and sound in a program
+// stream, a group of 12 pictures, at a small size (6000 frames).
+inline std::string LongInterlacedMpegClip() {
+    return MakeClip("reader_mpeg2_4min.mpg",
+                    {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=50:duration=240", "-f", "lavfi", "-i",
+                     "sine=duration=240", "-vf", "interlace=scan=tff", "-c:v", "mpeg2video", "-b:v", "1000k",
+                     "-flags", "+ildct+ilme", "-top", "1", "-g", "12", "-bf", "2", "-c:a", "mp2", "-b:a", "128k",
+                     "-f", "vob"});
+}
+
+}  // namespace kivo::test

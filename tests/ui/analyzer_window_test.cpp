@@ -11,6 +11,7 @@
 #include "analysis/analyzer_slots.h"
 #include "foundation/window_bridge.h"
 #include "jobs/movie_list.h"
+#include "jobs/movie_loading.h"
 #include "jobs/settings_records.h"
 #include "platform/paths.h"
 #include "support/field_clips.h"
@@ -48,6 +49,32 @@ TEST_F(AnalyzerWindow, RescanDeliversTheVerdictThroughTheEventLoop) {
     EXPECT_TRUE(Movies().slots[1].info.interlaced);
     for (const char* name : {"btnReload", "btnRescan", "btnChgIVTC", "btnChgInterlaced", "btnChgOrder"})
         EXPECT_TRUE(Button(name)->isEnabled()) << name;
+}
+
+TEST_F(AnalyzerWindow, AnAddedMpegMovieShowsItsStreamsFlagsUntilItsScanReports) {
+    // Telecined NTSC film coded as progressive pictures: the stream declares
+    // nothing of the pulldown. Taken from the stream alone, it became a
+    // ghosted PAL disc (a rate change over 3:2 frames, no inverse telecine).
+    Options().autoScanFields = true;
+    const std::string movie =
+        test::FieldKindClip(test::FieldKind::Telecined, true, test::FieldContainer::MpegPs, true);
+    ASSERT_TRUE(kivo::AddMovie(movie, movie, true));
+    EXPECT_EQ(Movies().grid[1][gcFields], "NP-");
+    EXPECT_EQ(RunningAnalyzers, 1);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (RunningAnalyzers > 0 && std::chrono::steady_clock::now() < deadline)
+        QTest::qWait(5);
+    ASSERT_EQ(RunningAnalyzers, 0);
+    EXPECT_EQ(Movies().grid[1][gcFields], "TP-");
+    EXPECT_TRUE(Movies().slots[1].info.telecined);
+
+    // Without "Auto Scan Fields" the stream's flags stand.
+    Options().autoScanFields = false;
+    const std::string bff = test::FieldKindClip(test::FieldKind::Interlaced, false, test::FieldContainer::MpegPs, false);
+    ASSERT_TRUE(kivo::AddMovie(bff, bff, true));
+    EXPECT_EQ(RunningAnalyzers, 0);
+    EXPECT_EQ(Movies().grid[2][gcFields], "NIB");
 }
 
 TEST_F(AnalyzerWindow, OverridesActOnTheSelectedRow) {
