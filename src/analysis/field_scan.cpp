@@ -1,5 +1,6 @@
 #include "analysis/field_scan.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -45,6 +46,7 @@ public:
         return clip_->GetFrame(e, nullptr, frameError_);
     }
     std::string FrameError() const override { return frameError_; }
+    int DeclaredTopFieldFirst() override { return clip_->DeclaredTopFieldFirst(); }
 
 private:
     std::unique_ptr<framesrv::ScanClip> clip_;
@@ -112,27 +114,33 @@ std::string OpenFailureText(uint32_t errorCode, const std::string& scriptPath) {
     }
 }
 
+uint32_t SamplingInterval(uint32_t frameCount) { return std::max<uint32_t>(frameCount / 50, 50); }
+
 bool WriteScanScript(const std::string& moviePath, uint32_t frameCount, const std::string& scriptPath,
                      bool fieldOrderPass, const std::string& logPath) {
     if (frameCount == 0) return false;
+    const uint32_t every = SamplingInterval(frameCount);
+    return WriteScanScriptEvery(moviePath, fieldOrderPass ? every * 10 : every, scriptPath, fieldOrderPass, logPath);
+}
+
+bool WriteScanScriptEvery(const std::string& moviePath, uint32_t every, const std::string& scriptPath,
+                          bool fieldOrderPass, const std::string& logPath) {
     std::ofstream out(scriptPath, std::ios::binary | std::ios::trunc);
     if (!out) return false;
     out.exceptions(std::ios::badbit | std::ios::failbit);
-    uint32_t every = frameCount / 50;
-    if (every < 50) every = 50;
     framesrv::ScanScript script;
     script.pluginPath = ProgramFolder() + "avisynth plugins" + PathDelimText + "tivtc.dll";
     script.moviePath = moviePath;
     script.logPath = logPath;
     script.fieldOrderPass = fieldOrderPass;
-    script.every = fieldOrderPass ? every * 10 : every;
+    script.every = every;
     const std::vector<std::string> lines = framesrv::ScanScriptLines(script);
     for (const std::string& line : lines) out << line << "\r\n";
     out.close();
     return true;
 }
 
-bool PullAllFrames(const std::string& scriptPath, TThreadParams& job) {
+bool PullAllFrames(const std::string& scriptPath, TThreadParams& job, int* declaredTopFieldFirst) {
     uint32_t errorCode = 0;
     // Opening is made without the lock, as the system's AVI file open is.
     std::unique_ptr<ScanFrames> frames = CurrentScanFrameServer().Open(scriptPath, errorCode, job.abort);
@@ -144,6 +152,7 @@ bool PullAllFrames(const std::string& scriptPath, TThreadParams& job) {
     {
         std::lock_guard<std::mutex> lock(AviFileLock);
         length = frames->Length();
+        if (declaredTopFieldFirst) *declaredTopFieldFirst = frames->DeclaredTopFieldFirst();
     }
     struct StreamStep {
         bool (ScanFrames::*take)();
@@ -191,12 +200,10 @@ bool PullAllFrames(const std::string& scriptPath, TThreadParams& job) {
     return true;
 }
 
-bool ParseCombLog(const std::string& logPath, bool& telecined, bool& interlaced) {
+bool ReadCombLog(const std::string& logPath, CombTally& tally) {
     std::vector<std::string> lines;
     if (!ReadTextLines(logPath, lines)) return false;
-    int groups = 0;
-    int interlacedGroups = 0;
-    int telecineGroups = 0;
+    tally = CombTally();
     for (size_t first = 0; first < lines.size(); first += 5) {
         int combed = 0;
         int moving = 0;
@@ -206,36 +213,59 @@ bool ParseCombLog(const std::string& logPath, bool& telecined, bool& interlaced)
             if (left == "true") ++combed;
             if (right == "true") ++moving;
         }
-        if (moving < 3) continue;
-        ++groups;
-        if (combed > 2) ++interlacedGroups;
-        if (combed == 2 || moving == 3 || moving == 4) ++telecineGroups;
+        const bool counted = moving >= 3;
+        tally.countedRuns.push_back(counted);
+        if (!counted) continue;
+        ++tally.groups;
+        if (combed > 2) ++tally.interlacedGroups;
+        if (combed == 2 || moving == 3 || moving == 4) ++tally.telecineGroups;
     }
-    if (groups == 0) {
+    return true;
+}
+
+bool CombVerdict(const CombTally& tally, bool& telecined, bool& interlaced) {
+    if (tally.groups == 0) {
         telecined = false;
         interlaced = false;
         return false;
     }
-    telecined = telecineGroups * 100.0 / groups > 55.0;
-    interlaced = interlacedGroups * 100.0 / groups > 60.0;
+    telecined = tally.telecineGroups * 100.0 / tally.groups > 55.0;
+    interlaced = tally.interlacedGroups * 100.0 / tally.groups > 60.0;
     return true;
 }
 
-bool ParseFieldOrderLog(const std::string& logPath, bool& topFieldFirst) {
+bool ParseCombLog(const std::string& logPath, bool& telecined, bool& interlaced) {
+    CombTally tally;
+    return ReadCombLog(logPath, tally) && CombVerdict(tally, telecined, interlaced);
+}
+
+bool ReadFieldOrderVotes(const std::string& logPath, const std::vector<bool>* countedRuns, int& less, int& greater) {
     std::vector<std::string> lines;
     if (!ReadTextLines(logPath, lines)) return false;
-    int less = 0;
-    int greater = 0;
-    for (const std::string& line : lines) {
+    less = 0;
+    greater = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
         std::string left, right;
         double diffa = 0.0;
         double diffb = 0.0;
         // A part that is no number means a broken log: no verdict from it.
-        if (!SplitAtDash(line, left, right) || !ParseDecimal(left, diffa) || !ParseDecimal(right, diffb))
+        if (!SplitAtDash(lines[i], left, right) || !ParseDecimal(left, diffa) || !ParseDecimal(right, diffb))
             return false;
+        // Ten lines a run: the two fields of its five frames. The first
+        // compares the run's first field with the last one of the run
+        // before, a stretch of the movie away: no evidence of the order.
+        const size_t run = i / 10;
+        if (countedRuns && (i % 10 == 0 || run >= countedRuns->size() || !(*countedRuns)[run])) continue;
         if (diffa < diffb) ++less;
         else if (diffa > diffb) ++greater;
     }
+    return true;
+}
+
+bool ParseFieldOrderLog(const std::string& logPath, bool& topFieldFirst) {
+    int less = 0;
+    int greater = 0;
+    if (!ReadFieldOrderVotes(logPath, nullptr, less, greater)) return false;
     topFieldFirst = less < greater;
     return true;
 }
@@ -284,18 +314,37 @@ bool ScanMovie(TThreadParams& job) {
     if (!claim.Held()) return false;
     RemoveFile(script);
     RemoveFile(log);
+    if (job.frameCount == 0) return false;
 
-    if (!WriteScanScript(job.moviePath, job.frameCount, script, false, log)) return false;
-    if (!PullAllFrames(script, job)) return false;
-    RemoveFile(script);
-    if (!ParseCombLog(log, job.telecined, job.interlaced)) return false;
+    // The combing pass; where too few of its runs move (an interview, a
+    // static shot), once more with five times the runs before giving up.
+    uint32_t every = SamplingInterval(job.frameCount);
+    CombTally tally;
+    int declared = -1;
+    for (;;) {
+        if (!WriteScanScriptEvery(job.moviePath, every, script, false, log)) return false;
+        if (!PullAllFrames(script, job, &declared)) return false;
+        RemoveFile(script);
+        if (!ReadCombLog(log, tally)) return false;
+        if (tally.groups >= kFewMovingGroups || every <= kDensestInterval) break;
+        every = std::max(kDensestInterval, every / 5);
+        RemoveFile(log);
+    }
+    if (!CombVerdict(tally, job.telecined, job.interlaced)) return false;
     RemoveFile(log);
     if (!job.interlaced) return true;
 
-    if (!WriteScanScript(job.moviePath, job.frameCount, script, true, log)) return false;
+    // The field order from the runs the combing pass saw move: on a still
+    // picture both orders differ alike, and a movie with still scenes tied.
+    // Without evidence the order the stream declares stands; only without
+    // one, bottom field first.
+    if (!WriteScanScriptEvery(job.moviePath, every, script, true, log)) return false;
     if (!PullAllFrames(script, job)) return false;
     RemoveFile(script);
-    if (!ParseFieldOrderLog(log, job.topFieldFirst)) return false;
+    int less = 0;
+    int greater = 0;
+    if (!ReadFieldOrderVotes(log, &tally.countedRuns, less, greater)) return false;
+    job.topFieldFirst = less != greater ? less < greater : declared == 1;
     RemoveFile(log);
     return true;
 }

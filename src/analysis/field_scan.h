@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/analysis_thread.h"
 
@@ -15,9 +16,35 @@ bool ScanMovie(TThreadParams& job);
 // an error while writing raises std::ios_base::failure.
 bool WriteScanScript(const std::string& moviePath, uint32_t frameCount, const std::string& scriptPath,
                      bool fieldOrderPass, const std::string& logPath);
-bool PullAllFrames(const std::string& scriptPath, TThreadParams& job);
+// `declaredTopFieldFirst`, when given, receives the field order the movie declares (-1 none).
+bool PullAllFrames(const std::string& scriptPath, TThreadParams& job, int* declaredTopFieldFirst = nullptr);
 bool ParseCombLog(const std::string& logPath, bool& telecined, bool& interlaced);
 bool ParseFieldOrderLog(const std::string& logPath, bool& topFieldFirst);
+
+// The sampling interval of the combing pass: a fiftieth of the movie, at least 50.
+uint32_t SamplingInterval(uint32_t frameCount);
+// WriteScanScript with the interval of SelectRangeEvery given.
+bool WriteScanScriptEvery(const std::string& moviePath, uint32_t every, const std::string& scriptPath,
+                          bool fieldOrderPass, const std::string& logPath);
+
+// A combing pass fewer of whose runs move samples the movie once more, five
+// times as densely, down to a run every 10 frames.
+inline constexpr int kFewMovingGroups = 3;
+inline constexpr uint32_t kDensestInterval = 10;
+
+// The combing log's groups (one per sampled run) as ParseCombLog counts them.
+struct CombTally {
+    int groups = 0;
+    int interlacedGroups = 0;
+    int telecineGroups = 0;
+    std::vector<bool> countedRuns;  // per run: it moved enough to be counted
+};
+bool ReadCombLog(const std::string& logPath, CombTally& tally);
+// ParseCombLog's verdict from the tally.
+bool CombVerdict(const CombTally& tally, bool& telecined, bool& interlaced);
+// The field-order log's lines with diffa smaller and greater than diffb,
+// counting only the runs marked in `countedRuns` when it is given.
+bool ReadFieldOrderVotes(const std::string& logPath, const std::vector<bool>* countedRuns, int& less, int& greater);
 
 // The frame server as the scan sees it: a script opened as a clip whose
 // frames are requested one by one. The real one is the frame server's scan
@@ -36,6 +63,9 @@ public:
     // Why the last GetFrame failed, in the frame server's words; empty when
     // it does not say.
     virtual std::string FrameError() const { return {}; }
+    // The field order the movie declares: 1 top field first, 0 bottom field
+    // first, -1 none.
+    virtual int DeclaredTopFieldFirst() { return -1; }
 };
 class ScanFrameServer {
 public:

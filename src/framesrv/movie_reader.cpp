@@ -530,6 +530,17 @@ std::unique_ptr<MovieReader> MovieReader::Open(const std::string& path, std::str
 
 uint32_t MovieReader::FrameCount() const { return impl_->frameCount; }
 uint64_t MovieReader::DecodedFrames() const { return impl_->decoded; }
+
+int MovieReader::DeclaredTopFieldFirst() const {
+    // The order the fields are shown in (the second letter), not coded in.
+    switch (impl_->stream->codecpar->field_order) {
+        case AV_FIELD_TT:
+        case AV_FIELD_BT: return 1;
+        case AV_FIELD_BB:
+        case AV_FIELD_TB: return 0;
+        default: return -1;
+    }
+}
 uint64_t MovieReader::Seeks() const { return impl_->seeks; }
 
 bool MovieReader::ReadFrame(uint32_t index, Picture& picture, std::string& error) {

@@ -49,6 +49,10 @@ public:
     // or damaged movie), or it lies too far from any key frame to reach.
     bool ReadFrame(uint32_t index, Picture& picture, std::string& error);
 
+    // The field order the stream declares: 1 top field first, 0 bottom
+    // field first, -1 when it declares none (or says it is progressive).
+    int DeclaredTopFieldFirst() const;
+
     // Frames handed out by the decoder so far (decoded, whether used or not).
     uint64_t DecodedFrames() const;
     // Seeks made so far.

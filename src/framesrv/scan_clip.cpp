@@ -70,6 +70,7 @@ std::unique_ptr<ScanClip> ScanClip::Open(const std::string& scriptPath, uint32_t
 }
 
 uint32_t ScanClip::MovieFrameCount() const { return reader_ ? reader_->FrameCount() : 0; }
+int ScanClip::DeclaredTopFieldFirst() const { return reader_ ? reader_->DeclaredTopFieldFirst() : -1; }
 uint64_t ScanClip::DecodedFrames() const { return reader_ ? reader_->DecodedFrames() : 0; }
 
 bool ScanClip::StreamStep(MovieOpenFailure failsAt, std::string& error) const {
@@ -83,24 +84,32 @@ bool ScanClip::BeginStreaming(std::string& error) const { return StreamStep(Movi
 bool ScanClip::OpenDecompression(std::string& error) const { return StreamStep(MovieOpenFailure::Decoder, error); }
 
 bool ScanClip::Sample(uint32_t k, const Picture*& picture, std::string& error) {
+    return MovieFrame(SourceFrame(k), picture, error);
+}
+
+bool ScanClip::MovieFrame(uint32_t frame, const Picture*& picture, std::string& error) {
     for (const Cached& c : cache_) {
-        if (c.sample == k) {
+        if (c.frame == frame) {
             picture = &c.picture;
             return true;
         }
     }
-    const uint32_t length = std::min(script_.length, script_.every);
-    const uint64_t source = static_cast<uint64_t>(k / length) * script_.every + k % length;
     Cached& slot = cache_[nextCache_];
-    nextCache_ = 1 - nextCache_;
-    slot.sample = -1;
-    if (!reader_->ReadFrame(static_cast<uint32_t>(source), slot.picture, error)) {
+    nextCache_ = (nextCache_ + 1) % kCachedPictures;
+    slot.frame = -1;
+    if (!reader_->ReadFrame(frame, slot.picture, error)) {
         error = "reading " + script_.moviePath + ": " + error;
         return false;
     }
-    slot.sample = k;
+    slot.frame = frame;
     picture = &slot.picture;
     return true;
+}
+
+uint32_t ScanClip::SourceFrame(uint32_t k) const {
+    const uint32_t length = std::min(script_.length, script_.every);
+    const uint64_t source = static_cast<uint64_t>(k / length) * script_.every + k % length;
+    return static_cast<uint32_t>(std::min<uint64_t>(source, UINT32_MAX));
 }
 
 bool ScanClip::AppendLog(const std::string& line, std::string& error) {
@@ -128,18 +137,21 @@ bool ScanClip::GetFrame(uint32_t e, Plane* output, std::string& error) {
     std::string line;
     const Picture* shown = nullptr;
     if (!script_.fieldOrderPass) {
+        // Motion is measured against the frame of the movie before the
+        // sampled one, not against the sample before it: the first frame of
+        // a run lies a stretch of the movie after the last one of the run
+        // before, and the very first has no sample before it at all (taken
+        // as still, it made every first group look telecined). The movie's
+        // first frame is measured against the one after it.
+        const uint32_t frame = SourceFrame(e);
+        const uint32_t neighbour = frame > 0 ? frame - 1 : frame + 1;
         const Picture* cur = nullptr;
-        if (!Sample(e, cur, error)) return false;
-        // The difference from the previous frame is 0 at the first frame.
-        double diff = 0.0;
-        if (e > 0) {
-            const Picture* prev = nullptr;
-            // Sample(e) may have replaced a cached picture; take it again.
-            if (!Sample(e - 1, prev, error) || !Sample(e, cur, error)) return false;
-            diff = WeightedDifference(*cur, *prev);
-        }
+        const Picture* prev = nullptr;
+        if (!MovieFrame(neighbour, prev, error) || !MovieFrame(frame, cur, error)) return false;
+        // Both are cached now; the second reading may have moved the first.
+        if (!MovieFrame(neighbour, prev, error)) return false;
         const bool combed = IsCombed(cur->y);
-        const bool moving = !(diff < 1.0);
+        const bool moving = neighbour < MovieFrameCount() && IsMoving(*cur, *prev);
         line = std::string(BoolText(combed)) + "-" + BoolText(moving);
         shown = cur;
     } else {

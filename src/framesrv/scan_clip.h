@@ -55,6 +55,8 @@ public:
     uint32_t FrameCount() const { return frameCount_; }
     // Frames of the movie itself.
     uint32_t MovieFrameCount() const;
+    // The movie's declared field order (MovieReader::DeclaredTopFieldFirst).
+    int DeclaredTopFieldFirst() const;
 
     // Evaluates output frame `e`: measures, appends its log line and gives
     // the 16 x 16 luma crop of the picture measured. False (with `error`) when
@@ -68,6 +70,8 @@ public:
 private:
     ScanClip() = default;
     bool Sample(uint32_t k, const Picture*& picture, std::string& error);
+    bool MovieFrame(uint32_t frame, const Picture*& picture, std::string& error);
+    uint32_t SourceFrame(uint32_t k) const;
     bool AppendLog(const std::string& line, std::string& error);
     bool StreamStep(MovieOpenFailure failsAt, std::string& error) const;
 
@@ -78,13 +82,14 @@ private:
     uint32_t samples_ = 0;     // frames of the SelectRangeEvery clip
     uint32_t frameCount_ = 0;  // frames of the script's output
 
-    // The last two sampled pictures: each measurement compares a picture
-    // with the one before it.
+    // The last pictures read: each measurement compares a picture with the
+    // one before it.
+    static constexpr int kCachedPictures = 3;
     struct Cached {
-        int64_t sample = -1;
+        int64_t frame = -1;  // of the movie
         Picture picture;
     };
-    Cached cache_[2];
+    Cached cache_[kCachedPictures];
     int nextCache_ = 0;
 };
 

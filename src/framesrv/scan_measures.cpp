@@ -1,53 +1,103 @@
 #include "framesrv/scan_measures.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
 namespace kivo::framesrv {
 
-bool IsCombed(const Plane& luma, int threshold) {
-    const int w = luma.width;
-    const int h = luma.height;
-    if (w <= 0 || h < 5) return false;
-    const int half = kCombBlockSize / 2;
-    const int cellsX = (w + half - 1) / half;
-    const int cellsY = (h + half - 1) / half;
-    std::vector<int> cells(static_cast<size_t>(cellsX) * cellsY, 0);
-    const int limit = threshold * threshold;
-    const auto width = static_cast<size_t>(w);
-    auto combedPixels = [&](int y, std::vector<uint8_t>& combed) {
-        const uint8_t* above = luma.row(y - 1);
-        const uint8_t* cur = luma.row(y);
-        const uint8_t* below = luma.row(y + 1);
-        for (size_t x = 0; x < width; ++x) {
-            const int c = cur[x];
-            combed[x] = (c - above[x]) * (c - below[x]) > limit ? 1 : 0;
-        }
-    };
-    std::vector<uint8_t> above(width), cur(width), below(width);
-    combedPixels(1, above);
-    combedPixels(2, cur);
-    for (int y = 2; y < h - 2; ++y) {
-        combedPixels(y + 1, below);
-        int* cellRow = cells.data() + static_cast<size_t>(y / half) * cellsX;
-        for (size_t x = 0; x < width; ++x)
-            if (above[x] & cur[x] & below[x]) ++cellRow[x / static_cast<size_t>(half)];
-        std::swap(above, cur);
-        std::swap(cur, below);
+double ContrastScale(const Plane& luma) {
+    if (luma.width <= 0 || luma.height <= 0) return 1.0;
+    uint32_t histogram[256] = {};
+    for (int y = 0; y < luma.height; ++y) {
+        const uint8_t* row = luma.row(y);
+        for (int x = 0; x < luma.width; ++x) ++histogram[row[x]];
     }
-    // A block is 2 x 2 cells; stepping one cell makes the blocks overlap by half.
+    const uint64_t pixels = static_cast<uint64_t>(luma.width) * static_cast<uint64_t>(luma.height);
+    const uint64_t tail = pixels / 100;
+    int low = 0;
+    int high = 255;
+    uint64_t seen = 0;
+    while (low < 255 && seen + histogram[low] <= tail) seen += histogram[low++];
+    seen = 0;
+    while (high > 0 && seen + histogram[high] <= tail) seen += histogram[high--];
+    const double scale = std::max(0, high - low) / 128.0;
+    return std::clamp(scale, 1.0 / 8, 1.0);
+}
+
+bool IsCombed(const Plane& luma, int threshold) {
+    // Cells start half a cell into the picture: codecs code 8 x 8 blocks from
+    // its corner, and the coarse steps of a dark or flat block can leave
+    // lines alternating within it that no cell across two blocks shows.
+    const int start = kCombCellSize / 2;
+    const int cellsX = (luma.width - start) / kCombCellSize;
+    const int cellsY = (luma.height - start - 2) / kCombCellSize;
+    if (cellsX <= 0 || cellsY <= 0) return false;
+    const double floor = threshold / 3.0 * ContrastScale(luma) * kCombCellSize * kCombCellSize;
+    std::vector<uint8_t> combed(static_cast<size_t>(cellsX) * cellsY, 0);
     for (int cy = 0; cy < cellsY; ++cy) {
         for (int cx = 0; cx < cellsX; ++cx) {
-            int sum = cells[static_cast<size_t>(cy) * cellsX + cx];
-            if (cx + 1 < cellsX) sum += cells[static_cast<size_t>(cy) * cellsX + cx + 1];
-            if (cy + 1 < cellsY) {
-                sum += cells[static_cast<size_t>(cy + 1) * cellsX + cx];
-                if (cx + 1 < cellsX) sum += cells[static_cast<size_t>(cy + 1) * cellsX + cx + 1];
+            // The differences to the next line and to the line after it.
+            uint32_t nextLine = 0;
+            uint32_t lineAfter = 0;
+            for (int y = start + cy * kCombCellSize; y < start + (cy + 1) * kCombCellSize; ++y) {
+                const uint8_t* cur = luma.row(y);
+                const uint8_t* next = luma.row(y + 1);
+                const uint8_t* after = luma.row(y + 2);
+                for (int x = start + cx * kCombCellSize; x < start + (cx + 1) * kCombCellSize; ++x) {
+                    nextLine += static_cast<uint32_t>(std::abs(cur[x] - next[x]));
+                    lineAfter += static_cast<uint32_t>(std::abs(cur[x] - after[x]));
+                }
             }
-            if (sum > kCombBlockLimit) return true;
+            combed[static_cast<size_t>(cy) * cellsX + cx] = nextLine > 2 * lineAfter && nextLine > floor;
+        }
+    }
+    // Combing follows the edges of what moved, over neighbouring cells; a
+    // cell alone is noise.
+    int joined = 0;
+    for (int cy = 0; cy < cellsY; ++cy) {
+        for (int cx = 0; cx < cellsX; ++cx) {
+            if (!combed[static_cast<size_t>(cy) * cellsX + cx]) continue;
+            bool neighbour = false;
+            for (int dy = -1; dy <= 1 && !neighbour; ++dy)
+                for (int dx = -1; dx <= 1 && !neighbour; ++dx) {
+                    const int y = cy + dy;
+                    const int x = cx + dx;
+                    neighbour = (dx || dy) && y >= 0 && y < cellsY && x >= 0 && x < cellsX &&
+                                combed[static_cast<size_t>(y) * cellsX + x];
+                }
+            if (neighbour && ++joined >= kCombedCellsOfAPicture) return true;
         }
     }
     return false;
+}
+
+bool IsMoving(const Picture& cur, const Picture& prev) {
+    const double scale = ContrastScale(cur.y);
+    if (!(WeightedDifference(cur, prev) < 1.0 * scale)) return true;
+    const Plane& a = cur.y;
+    const Plane& b = prev.y;
+    if (a.width != b.width || a.height != b.height || a.width < kMotionBlockSize || a.height < kMotionBlockSize)
+        return false;
+    std::vector<double> blocks;
+    for (int by = 0; by + kMotionBlockSize <= a.height; by += kMotionBlockSize)
+        for (int bx = 0; bx + kMotionBlockSize <= a.width; bx += kMotionBlockSize) {
+            uint32_t sum = 0;
+            for (int y = by; y < by + kMotionBlockSize; ++y) {
+                const uint8_t* ra = a.row(y);
+                const uint8_t* rb = b.row(y);
+                for (int x = bx; x < bx + kMotionBlockSize; ++x) sum += static_cast<uint32_t>(std::abs(ra[x] - rb[x]));
+            }
+            blocks.push_back(static_cast<double>(sum) / (kMotionBlockSize * kMotionBlockSize));
+        }
+    // Most of a picture with a small moving part stands still: the median
+    // block tells the noise of the still part.
+    std::vector<double> sorted = blocks;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double noise = sorted[sorted.size() / 2];
+    const double changed = std::max(3.0 * noise, 3.0 * scale);
+    const auto count = std::count_if(blocks.begin(), blocks.end(), [&](double d) { return d > changed; });
+    return static_cast<double>(count) * 100 >= static_cast<double>(blocks.size());
 }
 
 double PlaneDifference(const Plane& a, const Plane& b) {

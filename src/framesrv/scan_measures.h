@@ -21,24 +21,40 @@ struct Picture {
     int height() const { return y.height; }
 };
 
-// Combing threshold and the combed-pixel count a block must exceed, as the
-// usual field-matching filters default them.
+// Combing threshold of the scan script: the level (in a picture of normal
+// contrast) below which lines that differ are no combing.
 inline constexpr int kCombThreshold = 9;
-inline constexpr int kCombBlockSize = 16;
-inline constexpr int kCombBlockLimit = 80;
+inline constexpr int kCombCellSize = 8;
+inline constexpr int kCombedCellsOfAPicture = 2;
+inline constexpr int kMotionBlockSize = 16;
 
-// A pixel is combed when it stands out from both vertical neighbours the
-// same way: (p - above) * (p - below) above the threshold squared. It counts
-// toward its block only when the pixels right above and below it are combed
-// too: the lines then alternate over five lines at least, as the two fields
-// of different moments do wherever something moved. Film grain, compression
-// noise and the fine detail of a still picture leave single combed pixels
-// all over a grainy or detailed progressive picture, enough to fill blocks
-// (the scan then called such movies interlaced), but rarely three on top of
-// each other. A picture is combed when some 16 x 16 block (blocks overlap by
-// half) holds more counted pixels than the limit; one thin line of detail
-// never fills a block.
+// How much contrast the picture has against a normal one: its luma range
+// (from the 1st to the 99th percentile) over 128, at most 1 and at least
+// 1/8. The scan's levels are scaled by it, so that a dark movie (a night
+// scene, a concert: luma in 16-60) is judged as the same movie lit; a
+// normally lit picture keeps the levels as they are.
+double ContrastScale(const Plane& luma);
+
+// Combing is what two fields of different moments woven into one frame
+// leave wherever something moved: neighbouring lines (of different fields)
+// differ much more than lines two apart (of one field). An 8 x 8 cell is
+// combed when the differences between neighbouring lines add up to more
+// than twice those between lines two apart, and to more than `threshold`
+// / 3 a pixel scaled by the picture's contrast; the picture is combed when
+// two cells are. Grain and compression noise raise both sums alike, and the
+// detail of a still picture (a thin line, an edge) differs as much two
+// lines on as one, so neither is combing; a comparison of sums holds at any
+// brightness, and a cell is small enough to see the edge of a head that
+// moves by less than a pixel a field.
 bool IsCombed(const Plane& luma, int threshold = kCombThreshold);
+
+// Whether the picture moved from the one before it: the weighted difference
+// (0.50 Y + 0.25 U + 0.25 V) is at least 1.0 scaled by the picture's
+// contrast, or some of the picture changed: at least 1 % of its 16 x 16
+// blocks differ well above the noise that the still part of the picture
+// shows. A head moving in an interview changes a small part of the picture
+// only, which the mean over the whole picture does not show.
+bool IsMoving(const Picture& cur, const Picture& prev);
 
 // Mean absolute difference of two planes of one size.
 double PlaneDifference(const Plane& a, const Plane& b);

@@ -6,6 +6,7 @@
 #include "analysis/analysis_thread.h"
 #include "analysis/field_database.h"
 #include "analysis/field_scan.h"
+#include "jobs/movie_probe.h"
 #include "platform/file_names.h"
 #include "platform/paths.h"
 #include "support/field_clips.h"
@@ -293,6 +294,108 @@ TEST(ScanMovie, GrainAndFineDetailAreNoCombing) {
     for (const VerdictCase& c : cases) ExpectVerdict(c);
 }
 
+TEST(ScanMovie, RightOnFootageOfLowLightLittleMotionAndStillScenes) {
+    // Each kind in both field orders where it has them, the containers and
+    // the two rates taken in turn. Judged by absolute levels, a night scene
+    // came out progressive (or failed), an interview failed for want of
+    // motion, an NTSC movie's first still-looking group leant telecined, and a
+    // movie that starts on a still shot was coded bottom field first.
+    using test::FieldContainer;
+    using test::FieldKind;
+    struct Case {
+        FieldKind kind;
+        bool topFieldFirst;
+        FieldContainer container;
+        bool ntsc;
+    };
+    const Case cases[] = {
+        {FieldKind::Interlaced, true, FieldContainer::MpegPs, true},
+        {FieldKind::Dark, true, FieldContainer::Avi, false},
+        {FieldKind::Dark, false, FieldContainer::MpegPs, true},
+        {FieldKind::DarkProgressive, true, FieldContainer::Wmv, false},
+        {FieldKind::TalkingHead, true, FieldContainer::Wmv, true},
+        {FieldKind::TalkingHead, false, FieldContainer::MpegPs, false},
+        {FieldKind::TalkingHeadProgressive, true, FieldContainer::Avi, true},
+        {FieldKind::StillThenMotion, true, FieldContainer::Avi, true},
+        {FieldKind::StillThenMotion, false, FieldContainer::Wmv, false},
+    };
+    for (const Case& c : cases) {
+        const std::string movie = test::FieldKindClip(c.kind, c.topFieldFirst, c.container, c.ntsc);
+        aviRec rec;
+        ASSERT_TRUE(ProbeMovie(movie, rec, ProbeVideo)) << movie;
+        const bool interlaced = test::KindIsInterlaced(c.kind);
+        ExpectVerdict({movie.c_str(), movie, rec.frameCount, false, interlaced, !interlaced || c.topFieldFirst});
+    }
+}
+
+// Scans with the stand-in frame server, whose log line for output frame e
+// of a script comes from `line`; 25 frames in every pass.
+struct ScriptedScan {
+    explicit ScriptedScan(test::ScriptedFrameServer::LineFor line) : server(std::move(line), 25) {
+        SetScanFrameServer(&server);
+    }
+    ~ScriptedScan() { SetScanFrameServer(nullptr); }
+    bool Run(uint32_t frames) {
+        FillJob(job, dir.file("movie.mpg"), frames, dir.path().string());
+        return ScanMovie(job);
+    }
+    test::ScriptedFrameServer server;
+    TempDir dir;
+    TThreadParams job;
+};
+
+TEST(ScanMovie, TheFieldOrderComesFromRunsThatMoved) {
+    // Five runs: the first a still shot (not counted), the others combed in
+    // motion. In the field-order pass, the still run's lines lean top first
+    // and decide alone by number; of the moving runs, run 1 says bottom
+    // first and run 2 says nothing.
+    ScriptedScan scan([](const framesrv::ScanScript& s, uint32_t e) -> std::string {
+        if (!s.fieldOrderPass) return e < 5 ? "false-false" : "true-true";
+        if (e < 10) return "9.0-5.0";
+        return e < 15 ? "5.0-9.0" : "5.0-5.0";
+    });
+    ASSERT_TRUE(scan.Run(1000));
+    EXPECT_TRUE(scan.job.interlaced);
+    EXPECT_FALSE(scan.job.topFieldFirst);
+    // The field-order pass samples the runs of the combing pass, whose log it is read against.
+    ASSERT_EQ(scan.server.scripts.size(), 2u);
+    EXPECT_TRUE(scan.server.scripts[1].fieldOrderPass);
+    EXPECT_EQ(scan.server.scripts[1].every, scan.server.scripts[0].every);
+}
+
+TEST(ScanMovie, WithoutEvidenceTheDeclaredFieldOrderStands) {
+    // Every moving line ties: the stream's own order, and only without one
+    // bottom field first.
+    for (const int declared : {1, 0, -1}) {
+        ScriptedScan scan([](const framesrv::ScanScript& s, uint32_t) -> std::string {
+            return s.fieldOrderPass ? "7.0-7.0" : "true-true";
+        });
+        scan.server.declaredTopFieldFirst = declared;
+        ASSERT_TRUE(scan.Run(1000)) << declared;
+        EXPECT_EQ(scan.job.topFieldFirst, declared == 1) << declared;
+    }
+}
+
+TEST(ScanMovie, TooFewMovingRunsSampleTheMovieMoreDensely) {
+    // An interview: at one run in 50 frames nothing moves; at one in 10 the
+    // head's runs move and comb. Only without any moving run does the scan fail.
+    for (const bool movesWhenDense : {true, false}) {
+        ScriptedScan scan([&](const framesrv::ScanScript& s, uint32_t) -> std::string {
+            if (s.fieldOrderPass) return "9.0-5.0";
+            return movesWhenDense && s.every == 10 ? "true-true" : "false-false";
+        });
+        EXPECT_EQ(scan.Run(1000), movesWhenDense);
+        std::vector<uint32_t> intervals;
+        for (const auto& script : scan.server.scripts)
+            if (!script.fieldOrderPass) intervals.push_back(script.every);
+        EXPECT_EQ(intervals, (std::vector<uint32_t>{50, 10})) << movesWhenDense;
+        if (movesWhenDense) {
+            EXPECT_TRUE(scan.job.interlaced);
+            EXPECT_TRUE(scan.job.topFieldFirst);
+        }
+    }
+}
+
 TEST(ScanMovie, FailuresLeaveTheFilesOfTheFailingPass) {
     TempDir dir;
     TThreadParams job;
@@ -326,10 +429,11 @@ TEST(ScanMovie, ATruncatedMovieFailsAtTheFirstFrameItNoLongerHolds) {
     FillJob(job, movie, 150, dir.path().string());
     EXPECT_FALSE(ScanMovie(job));
     const std::string script = dir.file("field_progressive25_cut_scan.avs");
-    // The first run (frames 0 to 4) is whole: the pull fails at the second.
+    // The first run (frames 0 to 4) is whole: the pull fails at the second,
+    // whose motion is measured from the frame before it.
     // The movie's frame that failed, and why, follow the script's frame.
     const std::string reason = "Error getting frame 5 from " + script + " (reading " + movie +
-                               ": frame 50 cannot be decoded: the movie's pictures end at frame ";
+                               ": frame 49 cannot be decoded: the movie's pictures end at frame ";
     EXPECT_EQ(job.failureText.substr(0, reason.size()), reason);
     EXPECT_EQ(job.failureText.back(), ')') << job.failureText;
     EXPECT_TRUE(fs::exists(script));

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/field_scan.h"
 #include "framesrv/scan_clip.h"
@@ -31,6 +32,10 @@ public:
 
     // Runs before each frame is served: to hold, slow down or abort a scan.
     std::function<void()> beforeFrame;
+    // The field order the movie declares (1 top first, 0 bottom first, -1 none).
+    int declaredTopFieldFirst = -1;
+    // The scripts opened, in order.
+    std::vector<framesrv::ScanScript> scripts;
     std::atomic<int> opens{0};
 
     std::unique_ptr<ScanFrames> Open(const std::string& scriptPath, uint32_t& errorCode,
@@ -42,6 +47,7 @@ public:
             errorCode = framesrv::AVIERR_BADFORMAT;
             return nullptr;
         }
+        scripts.push_back(script);
         return std::make_unique<Frames>(*this, script);
     }
 
@@ -51,6 +57,7 @@ private:
         Frames(ScriptedFrameServer& server, framesrv::ScanScript script)
             : server_(server), script_(std::move(script)) {}
         uint32_t Length() override { return server_.frames_; }
+        int DeclaredTopFieldFirst() override { return server_.declaredTopFieldFirst; }
         bool GetFrame(uint32_t e) override {
             if (server_.beforeFrame) server_.beforeFrame();
             std::ofstream(script_.logPath, std::ios::app | std::ios::binary)

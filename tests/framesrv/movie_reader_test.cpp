@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "support/field_clips.h"
 #include "support/fixtures.h"
 #include "support/unstreamable_clips.h"
 
@@ -191,11 +192,7 @@ TEST(MovieReader, EveryFrameOfALongProgramStreamIsReachedBySeeking) {
     // in the last bytes of the pack before the one the demuxer names for
     // them; read from there they came cut, were not known again, and the
     // frames of their group could not be read at all.
-    const std::string path = test::MakeClip(
-        "reader_mpeg2_4min.mpg",
-        {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=50:duration=240", "-f", "lavfi", "-i", "sine=duration=240",
-         "-vf", "interlace=scan=tff", "-c:v", "mpeg2video", "-b:v", "1000k", "-flags", "+ildct+ilme", "-top", "1",
-         "-g", "12", "-bf", "2", "-c:a", "mp2", "-b:a", "128k", "-f", "vob"});
+    const std::string path = test::LongInterlacedMpegClip();
     std::string error;
     auto random = MovieReader::Open(path, error);
     ASSERT_NE(random, nullptr) << error;

@@ -129,11 +129,28 @@ TEST(ScanMeasures, CombingNeedsABlockOfAlternatingLines) {
         for (int x = 16; x < 32; ++x) combed.data[static_cast<size_t>(y) * 64 + x] = 140;
     EXPECT_TRUE(IsCombed(combed));
 
-    // A difference of 9 to each neighbour is at the threshold, not above it.
-    Plane faint = flat;
+    // Combing is judged against the picture's contrast: lines alternating by
+    // 3 are noise in a picture that spans black to white, but combing in a
+    // night scene whose picture spans 16-60, as the same comb would be
+    // there lit.
+    Plane lit = flat;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) lit.data[static_cast<size_t>(y) * 64 + x] = x < 32 ? 16 : 235;
+    Plane faint = lit;
+    Plane dark = FlatPlane(64, 64, 30);
+    for (int x = 0; x < 64; ++x) dark.data[static_cast<size_t>(63) * 64 + x] = 60;
     for (int y = 16; y < 32; y += 2)
-        for (int x = 16; x < 32; ++x) faint.data[static_cast<size_t>(y) * 64 + x] = 109;
+        for (int x = 16; x < 32; ++x) {
+            faint.data[static_cast<size_t>(y) * 64 + x] += 3;
+            dark.data[static_cast<size_t>(y) * 64 + x] = 38;
+        }
+    EXPECT_FALSE(IsCombed(lit));
     EXPECT_FALSE(IsCombed(faint));
+    EXPECT_TRUE(IsCombed(dark));
+    Plane darkUncombed = dark;
+    for (int y = 16; y < 32; y += 2)
+        for (int x = 16; x < 32; ++x) darkUncombed.data[static_cast<size_t>(y) * 64 + x] = 30;
+    EXPECT_FALSE(IsCombed(darkUncombed));
 
     // One thin line across the picture is detail, not combing.
     Plane line = flat;
@@ -167,6 +184,53 @@ TEST(ScanMeasures, GrainIsNoCombingButCombingUnderGrainIs) {
             p = static_cast<uint8_t>(y % 2 ? p - 20 : p + 20);
         }
     EXPECT_TRUE(IsCombed(combed));
+}
+
+// A 720 x 576 picture of grey grain (+-1 around `level`, from `seed`), with
+// flat colour planes.
+Picture GrainyPicture(uint8_t level, uint32_t seed) {
+    Picture p{FlatPlane(720, 576, level), FlatPlane(360, 288, 128), FlatPlane(360, 288, 128)};
+    for (uint8_t& v : p.y.data) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<uint8_t>(level - 1 + static_cast<int>((seed >> 16) % 3));
+    }
+    return p;
+}
+
+TEST(ScanMeasures, MotionOfASmallPartCountsAndGrainDoesNot) {
+    // A room of grain with a head: 96 x 128 pixels of stripes, 3 % of the
+    // picture, that moves by one pixel.
+    auto withHead = [](Picture p, int shift) {
+        for (int y = 200; y < 328; ++y)
+            for (int x = 300; x < 396; ++x)
+                p.y.data[static_cast<size_t>(y) * 720 + x] = static_cast<uint8_t>((x + shift) % 8 < 4 ? 60 : 160);
+        return p;
+    };
+    const Picture before = withHead(GrainyPicture(120, 1), 0);
+    const Picture still = withHead(GrainyPicture(120, 2), 0);
+    const Picture moved = withHead(GrainyPicture(120, 2), 1);
+    EXPECT_FALSE(IsMoving(still, before));
+    // The mean over the whole picture stays far below a level's change.
+    EXPECT_LT(WeightedDifference(moved, before), 1.0);
+    EXPECT_TRUE(IsMoving(moved, before));
+
+    // A change of one level all over the picture is nothing in a picture
+    // that spans black to white, but a movement in a night scene whose
+    // picture spans 16-60.
+    auto lifted = [](Picture p) {
+        for (uint8_t& v : p.y.data) ++v;
+        return p;
+    };
+    auto spanning = [](Picture p, uint8_t low, uint8_t high) {
+        for (size_t i = 0; i < p.y.data.size(); i += 13) p.y.data[i] = i % 2 ? low : high;
+        return p;
+    };
+    const Picture lit = spanning(GrainyPicture(120, 3), 16, 234);
+    const Picture dark = spanning(GrainyPicture(30, 3), 16, 60);
+    EXPECT_EQ(ContrastScale(lit.y), 1.0);
+    EXPECT_NEAR(ContrastScale(dark.y), 44.0 / 128, 0.01);
+    EXPECT_FALSE(IsMoving(lifted(lit), lit));
+    EXPECT_TRUE(IsMoving(lifted(dark), dark));
 }
 
 TEST(ScanMeasures, WeightedDifferenceAndFields) {
@@ -228,10 +292,11 @@ TEST(ScanClip, CombingPassWritesOneLinePerRequestedFrame) {
 
     const auto lines = LogLines(log);
     ASSERT_EQ(lines.size(), 15u);
-    // Nothing moved before the first sampled frame; a blurred progressive
-    // picture is never combed; testsrc2 moves from frame to frame.
-    EXPECT_EQ(lines[0], "false-false");
-    for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i], "false-true") << i;
+    // A blurred progressive picture is never combed; testsrc2 moves from
+    // frame to frame, the first frame of the movie too (measured against the
+    // one after it: taken as still, it made every first group look
+    // telecined).
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], "false-true") << i;
 }
 
 TEST(ScanClip, AStillPictureNeitherMovesNorCombs) {
