@@ -239,7 +239,8 @@ bool ParseCombLog(const std::string& logPath, bool& telecined, bool& interlaced)
     return ReadCombLog(logPath, tally) && CombVerdict(tally, telecined, interlaced);
 }
 
-bool ReadFieldOrderVotes(const std::string& logPath, const std::vector<bool>* countedRuns, int& less, int& greater) {
+bool ReadFieldOrderVotes(const std::string& logPath, const std::vector<bool>* countedRuns, uint32_t runStep,
+                         int& less, int& greater) {
     std::vector<std::string> lines;
     if (!ReadTextLines(logPath, lines)) return false;
     less = 0;
@@ -254,7 +255,7 @@ bool ReadFieldOrderVotes(const std::string& logPath, const std::vector<bool>* co
         // Ten lines a run: the two fields of its five frames. The first
         // compares the run's first field with the last one of the run
         // before, a stretch of the movie away: no evidence of the order.
-        const size_t run = i / 10;
+        const size_t run = i / 10 * runStep;
         if (countedRuns && (i % 10 == 0 || run >= countedRuns->size() || !(*countedRuns)[run])) continue;
         if (diffa < diffb) ++less;
         else if (diffa > diffb) ++greater;
@@ -265,7 +266,7 @@ bool ReadFieldOrderVotes(const std::string& logPath, const std::vector<bool>* co
 bool ParseFieldOrderLog(const std::string& logPath, bool& topFieldFirst) {
     int less = 0;
     int greater = 0;
-    if (!ReadFieldOrderVotes(logPath, nullptr, less, greater)) return false;
+    if (!ReadFieldOrderVotes(logPath, nullptr, 1, less, greater)) return false;
     topFieldFirst = less < greater;
     return true;
 }
@@ -334,18 +335,22 @@ bool ScanMovie(TThreadParams& job) {
     RemoveFile(log);
     if (!job.interlaced) return true;
 
-    // The field order from the runs the combing pass saw move: on a still
-    // picture both orders differ alike, and a movie with still scenes tied.
+    // The field order from the runs the combing pass saw move (on a still
+    // picture both orders differ alike, and a movie with still scenes
+    // tied): from every fifth run, and where those tie, from all of them.
     // Without evidence the order the stream declares stands; only without
     // one, bottom field first.
-    if (!WriteScanScriptEvery(job.moviePath, every, script, true, log)) return false;
-    if (!PullAllFrames(script, job)) return false;
-    RemoveFile(script);
     int less = 0;
     int greater = 0;
-    if (!ReadFieldOrderVotes(log, &tally.countedRuns, less, greater)) return false;
+    for (const uint32_t runStep : {kFieldOrderRunStep, 1u}) {
+        if (!WriteScanScriptEvery(job.moviePath, every * runStep, script, true, log)) return false;
+        if (!PullAllFrames(script, job)) return false;
+        RemoveFile(script);
+        if (!ReadFieldOrderVotes(log, &tally.countedRuns, runStep, less, greater)) return false;
+        RemoveFile(log);
+        if (less != greater) break;
+    }
     job.topFieldFirst = less != greater ? less < greater : declared == 1;
-    RemoveFile(log);
     return true;
 }
 

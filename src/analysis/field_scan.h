@@ -31,6 +31,8 @@ bool WriteScanScriptEvery(const std::string& moviePath, uint32_t every, const st
 // times as densely, down to a run every 10 frames.
 inline constexpr int kFewMovingGroups = 3;
 inline constexpr uint32_t kDensestInterval = 10;
+// The field-order pass samples every fifth run of the combing pass first.
+inline constexpr uint32_t kFieldOrderRunStep = 5;
 
 // The combing log's groups (one per sampled run) as ParseCombLog counts them.
 struct CombTally {
@@ -43,8 +45,10 @@ bool ReadCombLog(const std::string& logPath, CombTally& tally);
 // ParseCombLog's verdict from the tally.
 bool CombVerdict(const CombTally& tally, bool& telecined, bool& interlaced);
 // The field-order log's lines with diffa smaller and greater than diffb,
-// counting only the runs marked in `countedRuns` when it is given.
-bool ReadFieldOrderVotes(const std::string& logPath, const std::vector<bool>* countedRuns, int& less, int& greater);
+// counting only the runs marked in `countedRuns` when it is given; the log's
+// run j is the combing pass's run j × `runStep`.
+bool ReadFieldOrderVotes(const std::string& logPath, const std::vector<bool>* countedRuns, uint32_t runStep,
+                         int& less, int& greater);
 
 // The frame server as the scan sees it: a script opened as a clip whose
 // frames are requested one by one. The real one is the frame server's scan

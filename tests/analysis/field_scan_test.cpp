@@ -347,7 +347,7 @@ struct ScriptedScan {
 TEST(ScanMovie, TheFieldOrderComesFromRunsThatMoved) {
     // Five runs: the first a still shot (not counted), the others combed in
     // motion. In the field-order pass, the still run's lines lean top first
-    // and decide alone by number; of the moving runs, run 1 says bottom
+    // and would decide by number; of the moving runs, run 1 says bottom
     // first and run 2 says nothing.
     ScriptedScan scan([](const framesrv::ScanScript& s, uint32_t e) -> std::string {
         if (!s.fieldOrderPass) return e < 5 ? "false-false" : "true-true";
@@ -357,10 +357,12 @@ TEST(ScanMovie, TheFieldOrderComesFromRunsThatMoved) {
     ASSERT_TRUE(scan.Run(1000));
     EXPECT_TRUE(scan.job.interlaced);
     EXPECT_FALSE(scan.job.topFieldFirst);
-    // The field-order pass samples the runs of the combing pass, whose log it is read against.
-    ASSERT_EQ(scan.server.scripts.size(), 2u);
-    EXPECT_TRUE(scan.server.scripts[1].fieldOrderPass);
-    EXPECT_EQ(scan.server.scripts[1].every, scan.server.scripts[0].every);
+    // The field-order pass samples runs of the combing pass, whose log it is
+    // read against: every fifth one first (here only the still run 0, no
+    // evidence), then all of them.
+    std::vector<std::pair<bool, uint32_t>> passes;
+    for (const auto& script : scan.server.scripts) passes.emplace_back(script.fieldOrderPass, script.every);
+    EXPECT_EQ(passes, (std::vector<std::pair<bool, uint32_t>>{{false, 50}, {true, 250}, {true, 50}}));
 }
 
 TEST(ScanMovie, WithoutEvidenceTheDeclaredFieldOrderStands) {
