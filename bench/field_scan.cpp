@@ -48,53 +48,62 @@ bool MakeMovie(const std::string& path, int minutes, bool interlaced = false) {
     return true;
 }
 
+// The scans of one kind of movie at 10 and at 60 minutes.
+struct LengthPair {
+    double wall60 = 0.0;
+    double cpu10 = 0.0;
+    double cpu60 = 0.0;
+    std::string verdict10, verdict60;
+};
+
+bool ScanBothLengths(const std::string& folder, const std::string& work, bool interlaced, LengthPair& pair) {
+    const std::string kind = interlaced ? "_interlaced" : "";
+    const std::string movie10 = folder + "field_scan_10min" + kind + ".avi";
+    const std::string movie60 = folder + "field_scan_60min" + kind + ".avi";
+    if (!MakeMovie(movie10, 10, interlaced) || !MakeMovie(movie60, 60, interlaced)) return false;
+    const double wall10 = ScanSeconds(movie10, 10 * 60 * 25, work, pair.verdict10, &pair.cpu10);
+    pair.wall60 = ScanSeconds(movie60, 60 * 60 * 25, work, pair.verdict60, &pair.cpu60);
+    const char* name = interlaced ? " interlaced" : "";
+    std::printf("scan 10 min%s: %.2f s wall, %.2f s CPU (%s)\n", name, wall10, pair.cpu10, pair.verdict10.c_str());
+    std::printf("scan 60 min%s: %.2f s wall, %.2f s CPU (%s)\n", name, pair.wall60, pair.cpu60,
+                pair.verdict60.c_str());
+    return true;
+}
+
+// Prints the growth and the CPU time of the 60-minute scan against their goals.
+bool LengthGoalsMet(const char* kind, const LengthPair& pair) {
+    const double growth = pair.cpu60 / pair.cpu10;
+    std::printf("%s: 60 min scan against 10 min scan, CPU: %.2fx (goal: within 1.5x) %s\n", kind, growth,
+                growth <= 1.5 ? "OK" : "MISSED");
+    std::printf("%s: 60 min scan CPU: %.2f s (goal: under 2 s) %s\n", kind, pair.cpu60,
+                pair.cpu60 < 2.0 ? "OK" : "MISSED");
+    return growth <= 1.5 && pair.cpu60 < 2.0;
+}
+
 }  // namespace
 
 int main() {
     const std::string folder = BenchFolder();
-    const std::string movie10 = folder + "field_scan_10min.avi";
-    const std::string movie60 = folder + "field_scan_60min.avi";
-    if (!MakeMovie(movie10, 10) || !MakeMovie(movie60, 60)) return 2;
     const std::string work = folder + "field_scan_work/";
     fs::create_directories(work);
-
-    std::string verdict10, verdict60;
-    double cpu10 = 0.0, cpu60 = 0.0;
-    const double scan10 = ScanSeconds(movie10, 10 * 60 * 25, work, verdict10, &cpu10);
-    const double scan60 = ScanSeconds(movie60, 60 * 60 * 25, work, verdict60, &cpu60);
-    std::printf("scan 10 min: %.2f s wall, %.2f s CPU (%s)\n", scan10, cpu10, verdict10.c_str());
-    std::printf("scan 60 min: %.2f s wall, %.2f s CPU (%s)\n", scan60, cpu60, verdict60.c_str());
-
-    // Interlaced: the field-order pass too.
-    const std::string interlaced10 = folder + "field_scan_10min_interlaced.avi";
-    const std::string interlaced60 = folder + "field_scan_60min_interlaced.avi";
-    if (!MakeMovie(interlaced10, 10, true) || !MakeMovie(interlaced60, 60, true)) return 2;
-    std::string verdictI10, verdictI60;
-    double cpuI10 = 0.0, cpuI60 = 0.0;
-    const double scanI10 = ScanSeconds(interlaced10, 10 * 60 * 25, work, verdictI10, &cpuI10);
-    const double scanI60 = ScanSeconds(interlaced60, 60 * 60 * 25, work, verdictI60, &cpuI60);
-    std::printf("scan 10 min interlaced: %.2f s wall, %.2f s CPU (%s)\n", scanI10, cpuI10, verdictI10.c_str());
-    std::printf("scan 60 min interlaced: %.2f s wall, %.2f s CPU (%s)\n", scanI60, cpuI60, verdictI60.c_str());
+    LengthPair progressive, interlaced;
+    if (!ScanBothLengths(folder, work, false, progressive) || !ScanBothLengths(folder, work, true, interlaced))
+        return 2;
 
     const auto start = Clock::now();
     std::string output;
-    const int rc = kivo::test::RunProgram(
-        {"ffmpeg", "-hide_banner", "-nostdin", "-i", movie60, "-vf", "idet", "-an", "-f", "null", "-"}, &output);
+    const int rc = kivo::test::RunProgram({"ffmpeg", "-hide_banner", "-nostdin", "-i", folder + "field_scan_60min.avi",
+                                           "-vf", "idet", "-an", "-f", "null", "-"},
+                                          &output);
     const double full = Seconds(Clock::now() - start);
     std::printf("ffmpeg -vf idet over 60 min: %.2f s (exit %d)\n", full, rc);
 
-    const double speedUp = full / scan60;
-    const double growth = cpu60 / cpu10;
+    const double speedUp = full / progressive.wall60;
     std::printf("scan speed-up over the full decode: %.1fx (goal: at least 10x) %s\n", speedUp,
                 speedUp >= 10.0 ? "OK" : "MISSED");
-    std::printf("60 min scan against 10 min scan, CPU: %.2fx (goal: within 1.5x) %s\n", growth,
-                growth <= 1.5 ? "OK" : "MISSED");
-    std::printf("60 min scan CPU: %.2f s (goal: under 2 s) %s\n", cpu60, cpu60 < 2.0 ? "OK" : "MISSED");
-    const double growthI = cpuI60 / cpuI10;
-    std::printf("interlaced, 60 min scan against 10 min scan, CPU: %.2fx (goal: within 1.5x) %s\n", growthI,
-                growthI <= 1.5 ? "OK" : "MISSED");
-    std::printf("interlaced, 60 min scan CPU: %.2f s (goal: under 2 s) %s\n", cpuI60, cpuI60 < 2.0 ? "OK" : "MISSED");
+    const bool progressiveMet = LengthGoalsMet("progressive", progressive);
+    const bool interlacedMet = LengthGoalsMet("interlaced", interlaced);
     fs::remove_all(work);
-    const bool met = speedUp >= 10.0 && growth <= 1.5 && cpu60 < 2.0 && growthI <= 1.5 && cpuI60 < 2.0;
-    return met && verdict60 == "NP-" && verdictI60 == "NIT" ? 0 : 1;
+    const bool right = progressive.verdict60 == "NP-" && interlaced.verdict60 == "NIT";
+    return speedUp >= 10.0 && progressiveMet && interlacedMet && right ? 0 : 1;
 }

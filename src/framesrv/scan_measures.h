@@ -41,7 +41,8 @@ double ContrastScale(const Plane& luma);
 // combed when the differences between neighbouring lines add up to more
 // than twice those between lines two apart, and to more than `threshold`
 // / 3 a pixel scaled by the picture's contrast; the picture is combed when
-// two cells are. Grain and compression noise raise both sums alike, and the
+// two such cells each touch another one (cells start half a cell off the
+// codecs' 8 x 8 blocks). Grain and compression noise raise both sums alike, and the
 // detail of a still picture (a thin line, an edge) differs as much two
 // lines on as one, so neither is combing; a comparison of sums holds at any
 // brightness, and a cell is small enough to see the edge of a head that

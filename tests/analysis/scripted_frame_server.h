@@ -6,6 +6,7 @@
 #include <functional>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ public:
     std::function<void()> beforeFrame;
     // The field order the movie declares (1 top first, 0 bottom first, -1 none).
     int declaredTopFieldFirst = -1;
-    // The scripts opened, in order.
+    // The scripts opened, in order (read them once the scans have ended).
     std::vector<framesrv::ScanScript> scripts;
     std::atomic<int> opens{0};
 
@@ -47,7 +48,11 @@ public:
             errorCode = framesrv::AVIERR_BADFORMAT;
             return nullptr;
         }
-        scripts.push_back(script);
+        {
+            // Scans of several threads open their scripts at once.
+            std::lock_guard<std::mutex> lock(scriptsLock_);
+            scripts.push_back(script);
+        }
         return std::make_unique<Frames>(*this, script);
     }
 
@@ -70,6 +75,7 @@ private:
         framesrv::ScanScript script_;
     };
 
+    std::mutex scriptsLock_;
     LineFor lineFor_;
     uint32_t frames_;
 };
