@@ -499,6 +499,9 @@ TEST_F(DiscRun, TheStartRefusesASoundFileTheRunWouldOverwriteAndAnUnwritableOutp
     const std::string bytes = test::ReadFile(sound);
     Add(Film(Mpeg2Es(), "es.m2v"), sound);
     ASSERT_EQ(Movies().slots[static_cast<std::size_t>(SlotAtPosition(1))].audioPath, sound);
+    // The field scan that adding starts keeps its work files in the output
+    // folder while it runs.
+    for (int waited = 0; RunningAnalyzers > 0 && waited < 600; ++waited) QTest::qWait(100);
     Options().useMenu = false;
     form->btnEncode->click();
     for (int waited = 0; boxes.empty() && waited < 50; ++waited) QTest::qWait(100);
