@@ -44,9 +44,14 @@ TEST(SoundStart, TheServedSoundKeepsItsOffsetToTheServedPicture) {
         ASSERT_EQ(test::RenderScript(dir.file("m.AVS"), dir.file("picture.mkv")), 0) << c.name;
         ASSERT_EQ(test::RenderScript(dir.file("m_AUDIO.AVS"), dir.file("sound.wav")), 0) << c.name;
 
+        // Counted from the first frame and the first sample, as the encoders
+        // read them (their timestamps are not kept).
         test::SyncMarks served;
-        served.flashes = test::FindSyncMarks(dir.file("picture.mkv")).flashes;
-        served.beeps = test::FindSyncMarks(dir.file("sound.wav")).beeps;
+        const test::SyncMarks picture = test::FindSyncMarks(dir.file("picture.mkv"));
+        const test::SyncMarks sound = test::FindSyncMarks(dir.file("sound.wav"));
+        ASSERT_TRUE(picture.pictureStart && sound.soundStart) << c.name;
+        for (double t : picture.flashes) served.flashes.push_back(t - *picture.pictureStart);
+        for (double t : sound.beeps) served.beeps.push_back(t - *sound.soundStart);
         EXPECT_LE(test::WorstSyncDrift(movie, served), 0.010)
             << c.name << "\nmovie: " << movie.Text() << "\nserved: " << served.Text();
     }

@@ -73,11 +73,12 @@ SyncMarks FindSyncMarks(const std::string& file) {
 
     // The picture: the mean grey of each frame, with its time.
     bool bright = false;
-    for (const std::string& line :
-         ShownFrames({"ffmpeg", "-hide_banner", "-nostats", "-v", "info", "-nostdin", "-i", file, "-map", "0:v:0",
-                      "-fps_mode", "passthrough", "-vf", "scale=32:24,format=gray,showinfo", "-f", "null", "-"})) {
+    for (const std::string& line : ShownFrames({"ffmpeg", "-hide_banner", "-nostats", "-v", "info", "-nostdin",
+                                                "-copyts", "-i", file, "-map", "0:v:0", "-fps_mode", "passthrough",
+                                                "-vf", "scale=32:24,format=gray,showinfo", "-f", "null", "-"})) {
         double time = 0, mean = 0;
         if (!ShownNumber(line, " pts_time:", time) || !ShownNumber(line, " mean:[", mean)) continue;
+        if (!marks.pictureStart) marks.pictureStart = time;
         const bool now = mean > 128;
         if (now && !bright) marks.flashes.push_back(time);
         bright = now;
@@ -88,13 +89,14 @@ SyncMarks FindSyncMarks(const std::string& file) {
     const std::string raw = work.file("sound.raw");
     const std::vector<std::string> sound =
         ShownFrames({"ffmpeg",    "-hide_banner", "-nostats", "-v",    "info",
-                     "-nostdin",
+                     "-nostdin",  "-copyts",
 
                      "-i",        file,           "-map",     "0:a:0", "-af",
                      "ashowinfo", "-ac",          "1",        "-ar",   std::to_string(MarkSampleRate),
                      "-c:a",      "pcm_s16le",    "-f",       "s16le", raw});
     double start = 0;
     if (sound.empty() || !ShownNumber(sound.front(), " pts_time:", start)) return marks;
+    marks.soundStart = start;
     const std::string bytes = ReadFile(raw);
     long long lastLoud = std::numeric_limits<int>::min();
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -195,18 +197,19 @@ std::string HeldFirstFrameAvi() {
                     SyncSources(44100, 0.5, 0, {"-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame", "-b:a", "128k"}));
 }
 
-std::string LatePictureAvi() {
-    // Made without a gap, the picture's frames then moved 12 frames on by
-    // its stream header's dwStart (little-endian, after type, handler,
-    // flags, priority, language, initial frames, scale and rate).
-    const std::string base =
-        MakeClip("sync_picture_frame12_base.avi",
-                 {"-f",   "lavfi",      "-i",   BeepSound(44100, SyncClipSeconds),
-                  "-f",   "lavfi",      "-i",   FlashPicture("320x240", "25", SyncClipSeconds, 0.48),
-                  "-map", "1:v",        "-map", "0:a",
-                  "-c:v", "mpeg4",      "-q:v", "4",
-                  "-c:a", "libmp3lame", "-b:a", "128k"});
-    return MakeDerivedClip("sync_picture_frame12.avi", {base}, [](const std::vector<std::string>& bytes) {
+namespace {
+
+// Made without a gap, the picture's frames then moved 12 frames on by its
+// stream header's dwStart (little-endian, after type, handler, flags,
+// priority, language, initial frames, scale and rate).
+std::string PictureFromFrame12(const std::string& name, int sampleRate, std::initializer_list<std::string> sound) {
+    std::vector<std::string> args = {"-f",   "lavfi", "-i",   BeepSound(sampleRate, SyncClipSeconds),
+                                     "-f",   "lavfi", "-i",   FlashPicture("320x240", "25", SyncClipSeconds, 0.48),
+                                     "-map", "1:v",   "-map", "0:a",
+                                     "-c:v", "mpeg4", "-q:v", "4"};
+    args.insert(args.end(), sound);
+    const std::string base = MakeClip(name + "_base.avi", args);
+    return MakeDerivedClip(name + ".avi", {base}, [](const std::vector<std::string>& bytes) {
         std::string avi = bytes[0];
         std::size_t at = avi.find("strh");
         while (at != std::string::npos && avi.compare(at + 8, 4, "vids") != 0) at = avi.find("strh", at + 4);
@@ -214,6 +217,16 @@ std::string LatePictureAvi() {
         if (at != std::string::npos) avi.replace(at + 8 + 28, 4, std::string("\x0c\0\0\0", 4));
         return avi;
     });
+}
+
+}  // namespace
+
+std::string LatePictureAvi() {
+    return PictureFromFrame12("sync_picture_frame12", 44100, {"-c:a", "libmp3lame", "-b:a", "128k"});
+}
+
+std::string LatePictureAc3Avi() {
+    return PictureFromFrame12("sync_ac3_picture_frame12", 48000, {"-c:a", "ac3", "-b:a", "192k"});
 }
 
 std::string Ac3At44kAvi() {

@@ -3,8 +3,9 @@
 // beeps at the same moments, every 2 s, and the offset of each beep to its
 // flash read back from a file (a source movie, a disc's VOB, or what a script
 // serves) on the file's own clock, the container timestamps a player goes
-// by; a file of one stream is counted from its first frame or sample, as an
-// encoder reads it.
+// by. What an encoder reads of a script counts from its first frame or
+// sample instead: subtract pictureStart and soundStart.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ std::string BeepSound(int sampleRate, double seconds);
 struct SyncMarks {
     std::vector<double> flashes;  // the first bright frame of each flash, s
     std::vector<double> beeps;    // the first loud sample of each beep, s
+    std::optional<double> pictureStart, soundStart;  // the first frame's and the first sample's time, s
     // Beep minus flash for each pair, in order (positive: the sound is late);
     // empty when the counts differ.
     std::vector<double> Offsets() const;
@@ -48,6 +50,8 @@ std::string LateSoundWmv();
 // frame over empty chunks instead (in step as it is);
 std::string HeldFirstFrameAvi();
 std::string LatePictureAvi();
+// the same with AC3 sound (which the run copies out of the movie);
+std::string LatePictureAc3Avi();
 // an AVI with AC3 sound at 44.1 kHz, which DVD-Video cannot carry.
 std::string Ac3At44kAvi();
 
