@@ -182,10 +182,10 @@ void MuxStage(encodeRec& run) {
     const std::string& out = PathSettings().outputFolder;
     EmptyLogLine();
     LogLine("Starting MULTIPLEXING STAGE:");
-    if (const std::int32_t delay = MplexDelayMs(movie.info); delay != 0)
+    const std::int32_t copiedSoundStart = CopiedSoundStartMs(movie);
+    if (const std::int32_t delay = MplexDelayMs(movie.info, copiedSoundStart); delay != 0)
         LogLine("Final calculated Delay = " + std::to_string(delay) + " ms");
-    std::string args;
-    MplexArguments(out, run.slot, args);
+    const std::string args = MplexArgumentsFor(movie, Options(), out, copiedSoundStart);
     DeleteOldOutput(ChangeFileExt(run.mpvPath, ".MPG"));
     RunTool(DvdToolPath(PathSettings().dvdAuthorExe, "mplex"), args, Hidden().ErrorLog);
     Window().SetProgress(0);

@@ -1,6 +1,7 @@
 #include "engine/tool_commands.h"
 
 #include "foundation/text_helpers.h"
+#include "framesrv/source_probe.h"
 #include "jobs/planner.h"
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
@@ -211,11 +212,21 @@ std::string FormatPatternText(const std::string& path) {
     return text;
 }
 
-std::int32_t MplexDelayMs(const aviRec& movie) { return movie.audioDelayMs - movie.videoDelayMs; }
+std::int32_t MplexDelayMs(const aviRec& movie, std::int32_t copiedSoundStartMs) {
+    return movie.audioDelayMs - movie.videoDelayMs + copiedSoundStartMs;
+}
 
-std::string MplexArgumentsFor(const aviData& movie, const RunOptions& options, const std::string& outDir) {
+std::int32_t CopiedSoundStartMs(const aviData& movie) {
+    if (!NeedsDemux(movie) || movie.info.isMpeg) return 0;
+    double picture = 0, sound = 0;
+    if (!framesrv::FirstPictureAndSoundTimes(movie.audioPath, picture, sound)) return 0;
+    return static_cast<std::int32_t>(std::lround((sound - picture) * 1000));
+}
+
+std::string MplexArgumentsFor(const aviData& movie, const RunOptions& options, const std::string& outDir,
+                              std::int32_t copiedSoundStartMs) {
     std::string args = "-v 0 -f 8";
-    const std::int32_t delay = MplexDelayMs(movie.info);
+    const std::int32_t delay = MplexDelayMs(movie.info, copiedSoundStartMs);
     if (delay != 0) args += " -O " + Decimal(-static_cast<long long>(delay)) + "ms";
     args += " -o \"" + FormatPatternText(WorkFileName(outDir, movie.videoPath, ".MPG")) + "\"";
     for (const std::string& suffix : {std::string(".MPV"), AudioExt(options)})
@@ -268,7 +279,7 @@ void FfmpegArguments(const std::string& outDir, int slot, std::uint8_t mode, std
 }
 
 void MplexArguments(const std::string& outDir, int slot, std::string& args) {
-    args = MplexArgumentsFor(Movie(slot), Options(), outDir);
+    args = MplexArgumentsFor(Movie(slot), Options(), outDir, CopiedSoundStartMs(Movie(slot)));
 }
 
 void SpumuxArguments(const std::string& outDir, int slot, std::string& args) {

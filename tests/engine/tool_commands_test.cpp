@@ -6,6 +6,7 @@
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "support/fixtures.h"
+#include "support/flash_beep.h"
 
 #include <gtest/gtest.h>
 
@@ -112,19 +113,56 @@ TEST_F(ToolCommands, FfmpegArguments) {
 
 TEST_F(ToolCommands, MplexArgumentsCarryTheDelayBetweenTheStreams) {
     const std::string streams = " -o \"" + out + "My Film.MPG\" \"" + out + "My Film.MPV\" \"" + out + "My Film";
+    // The last column: where the sound copied out of an AVI starts against
+    // its first picture (the copy keeps no start time of its own).
     const struct {
-        std::int32_t audioDelay, videoDelay;
+        std::int32_t audioDelay, videoDelay, copiedSoundStart;
         const char* offset;
-    } cases[] = {{40, 40, ""}, {120, 40, " -O -80ms"}, {0, 40, " -O 40ms"}, {-30, 0, " -O 30ms"}};
+    } cases[] = {{40, 40, 0, ""},         {120, 40, 0, " -O -80ms"}, {0, 40, 0, " -O 40ms"},
+                 {-30, 0, 0, " -O 30ms"}, {0, 0, -480, " -O 480ms"}, {0, 0, 46, " -O -46ms"},
+                 {120, 40, -80, ""}};
     for (const auto& c : cases) {
         m.info.audioDelayMs = c.audioDelay;
         m.info.videoDelayMs = c.videoDelay;
-        EXPECT_EQ(MplexArgumentsFor(m, options, out), "-v 0 -f 8" + std::string(c.offset) + streams + ".AC3\"")
-            << c.audioDelay << " " << c.videoDelay;
+        EXPECT_EQ(MplexDelayMs(m.info, c.copiedSoundStart), c.audioDelay - c.videoDelay + c.copiedSoundStart);
+        EXPECT_EQ(MplexArgumentsFor(m, options, out, c.copiedSoundStart),
+                  "-v 0 -f 8" + std::string(c.offset) + streams + ".AC3\"")
+            << c.audioDelay << " " << c.videoDelay << " " << c.copiedSoundStart;
     }
     options.audioMode = 0;
     m.info.audioDelayMs = m.info.videoDelayMs = 0;
-    EXPECT_EQ(MplexArgumentsFor(m, options, out), "-v 0 -f 8" + streams + ".MP2\"");
+    EXPECT_EQ(MplexArgumentsFor(m, options, out, 0), "-v 0 -f 8" + streams + ".MP2\"");
+}
+
+TEST_F(ToolCommands, TheSoundCopiedOutOfAnAviOrWmvKeepsItsStartAgainstThePicture) {
+    // Only a sound the demultiplexer copies out of the movie loses its start:
+    // AC3 of an AVI or WMV. The other sounds of those movies are served in
+    // step by the audio script, and MPEG movies carry their delays.
+    const struct {
+        const char* name;
+        std::string path;
+        const char* codec;
+        bool mpeg;
+        std::int32_t startMs;
+    } cases[] = {
+        {"AC3 AVI, picture from frame 12", test::LatePictureAc3Avi(), "AC3", false, -480},
+        {"AC3 AVI without a gap", test::Ac3At44kAvi(), "AC3", false, 0},
+        {"MP3 AVI, picture from frame 12", test::LatePictureAvi(), "MP3", false, 0},
+        {"MPEG", "/movies/film.mpg", "MP2", true, 0},
+    };
+    for (const auto& c : cases) {
+        aviData movie;
+        movie.videoPath = movie.audioPath = c.path;
+        movie.info.audioCodec = c.codec;
+        movie.info.isMpeg = c.mpeg;
+        EXPECT_NEAR(CopiedSoundStartMs(movie), c.startMs, 2) << c.name;
+    }
+    // A sound file of its own is the user's: it starts where it starts.
+    aviData external;
+    external.videoPath = test::LatePictureAc3Avi();
+    external.audioPath = test::Ac3At44kAvi();
+    external.info.audioCodec = "AC3";
+    EXPECT_EQ(CopiedSoundStartMs(external), 0);
 }
 
 TEST_F(ToolCommands, CommandLinesOfTheSubtitleAndDiscTools) {
@@ -278,7 +316,7 @@ TEST_F(ToolCommands, TheSystemsRoutinesReadTheProgramState) {
         EXPECT_EQ(args, FfmpegArgumentsFor(m, paths, Options(), out, mode));
     }
     MplexArguments(out, 3, args);
-    EXPECT_EQ(args, MplexArgumentsFor(m, Options(), out));
+    EXPECT_EQ(args, MplexArgumentsFor(m, Options(), out, CopiedSoundStartMs(m)));
     SpumuxArguments(out, 3, args);
     EXPECT_EQ(args, SpumuxArgumentsFor(m, out));
     std::string ecl;
