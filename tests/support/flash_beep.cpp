@@ -142,6 +142,12 @@ std::vector<std::string> SyncSources(int sampleRate, double pictureDelay, double
     return args;
 }
 
+// WMV2 picture and WMA sound, as ffmpeg writes them.
+std::string SyncWmv(const std::string& name, double pictureDelay, double soundDelay) {
+    return MakeClip(name, SyncSources(44100, pictureDelay, soundDelay,
+                                      {"-c:v", "wmv2", "-b:v", "1500k", "-c:a", "wmav2", "-b:a", "128k"}));
+}
+
 }  // namespace
 
 std::string PulldownFilmPs() {
@@ -177,20 +183,9 @@ std::string PulldownFilmPs() {
     return target.string();
 }
 
-std::string PlainWmv() {
-    return MakeClip("sync_plain.wmv",
-                    SyncSources(44100, 0, 0, {"-c:v", "wmv2", "-b:v", "1500k", "-c:a", "wmav2", "-b:a", "128k"}));
-}
-
-std::string LatePictureWmv() {
-    return MakeClip("sync_late_picture.wmv",
-                    SyncSources(44100, 0.5, 0, {"-c:v", "wmv2", "-b:v", "1500k", "-c:a", "wmav2", "-b:a", "128k"}));
-}
-
-std::string LateSoundWmv() {
-    return MakeClip("sync_late_sound.wmv",
-                    SyncSources(44100, 0, 0.5, {"-c:v", "wmv2", "-b:v", "1500k", "-c:a", "wmav2", "-b:a", "128k"}));
-}
+std::string PlainWmv() { return SyncWmv("sync_plain.wmv", 0, 0); }
+std::string LatePictureWmv() { return SyncWmv("sync_late_picture.wmv", 0.5, 0); }
+std::string LateSoundWmv() { return SyncWmv("sync_late_sound.wmv", 0, 0.5); }
 
 std::string HeldFirstFrameAvi() {
     return MakeClip("sync_held_first_frame.avi",
