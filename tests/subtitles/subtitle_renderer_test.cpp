@@ -156,17 +156,32 @@ TEST(RenderSubtitle, ATallBlockStartsAtTheTopAWordWiderThanThePictureAtTheLeft) 
 
 TEST(RenderSubtitle, ALineTooWideIsBrokenAtBlanksAndGrowsUpwards) {
     const QString words = "These words make a line far wider than any picture of the movie";
+    // Chinese and Japanese set no blanks between words: a line breaks
+    // between their characters.
+    const QString chinese = QString::fromUtf8(
+        "\xE6\x88\x91\xE4\xBB\xAC\xE4\xBB\x8A\xE5\xA4\xA9\xE6\x99\x9A\xE4\xB8\x8A\xE8\xA6\x81\xE5\x8E\xBB"
+        "\xE7\x9C\x8B\xE4\xB8\x80\xE9\x83\xA8\xE9\x9D\x9E\xE5\xB8\xB8\xE9\x95\xBF\xE7\x9A\x84\xE7\x94\xB5"
+        "\xE5\xBD\xB1\xEF\xBC\x8C\xE7\x84\xB6\xE5\x90\x8E\xE5\x86\x8D\xE5\x8E\xBB\xE5\x90\x83\xE4\xB8\x80"
+        "\xE9\xA1\xBF\xE5\xBE\x88\xE5\xA5\xBD\xE5\x90\x83\xE7\x9A\x84\xE6\x99\x9A\xE9\xA5\xAD\xE3\x80\x82");
+    const QString japanese = QString::fromUtf8(
+        "\xE7\xA7\x81\xE3\x81\x9F\xE3\x81\xA1\xE3\x81\xAF\xE4\xBB\x8A\xE5\xA4\x9C\xE3\x81\xA8\xE3\x81\xA6"
+        "\xE3\x82\x82\xE9\x95\xB7\xE3\x81\x84\xE6\x98\xA0\xE7\x94\xBB\xE3\x82\x92\xE8\xA6\x8B\xE3\x81\xAB"
+        "\xE8\xA1\x8C\xE3\x81\xA3\xE3\x81\xA6\xE3\x80\x81\xE3\x81\x9D\xE3\x82\x8C\xE3\x81\x8B\xE3\x82\x89"
+        "\xE3\x81\x8A\xE3\x81\x84\xE3\x81\x97\xE3\x81\x84\xE6\x99\xA9\xE3\x81\x94\xE9\xA3\xAF\xE3\x82\x92"
+        "\xE9\xA3\x9F\xE3\x81\xB9\xE3\x81\xBE\xE3\x81\x99\xE3\x80\x82");
     struct Case {
+        QString text;
         int width, outline;
-    } cases[] = {{720, 3}, {352, 3}, {720, 0}};
+    } cases[] = {{words, 720, 3}, {words, 352, 3}, {words, 720, 0}, {chinese + chinese, 720, 3},
+                 {japanese, 352, 3}, {"Hello " + japanese + japanese, 720, 3}};
     for (const Case& c : cases) {
         TSubPicture wide, one;
-        RenderSubtitle(wide, words, c.width, 576, 35, Arial20, Black, Red, false, c.outline, 2);
+        RenderSubtitle(wide, c.text, c.width, 576, 35, Arial20, Black, Red, false, c.outline, 2);
         RenderSubtitle(one, "Hg", c.width, 576, 35, Arial20, Black, Red, false, c.outline, 2);
         const Ink ink = InkOf(wide.image, Red), single = InkOf(one.image, Red);
         // Every word inside the side margins, the outline included.
-        EXPECT_GE(ink.left, SubtitleSideMargin - c.outline) << c.width;
-        EXPECT_LE(ink.right, c.width - 1 - SubtitleSideMargin + c.outline) << c.width;
+        EXPECT_GE(ink.left, SubtitleSideMargin - c.outline) << c.text.toStdString() << c.width;
+        EXPECT_LE(ink.right, c.width - 1 - SubtitleSideMargin + c.outline) << c.text.toStdString() << c.width;
         // The last line on the margin, the first ones above it.
         const int step = QFontMetrics(one.font).height() + 20 / 7;
         EXPECT_LE(ink.bottom, single.bottom) << c.width;
