@@ -3,6 +3,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -99,6 +100,30 @@ void SetFontQuality(TSubPicture& picture, uint8_t quality) {
 
 namespace {
 
+// A run without blanks wider than maxWidth, in parts no wider, broken
+// where its script lets a line break: Chinese, Japanese and Thai set no
+// blanks between words. A run with no such place stays whole.
+void BreakInside(const QString& run, const QFontMetrics& metrics, int maxWidth, std::vector<QString>& parts) {
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, run);
+    qsizetype start = 0, fits = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at > 0; at = breaks.toNextBoundary()) {
+        if (metrics.horizontalAdvance(run.mid(start, at - start)) <= maxWidth) {
+            fits = at;
+            continue;
+        }
+        // What fitted ends a part; a piece wider on its own is a part too.
+        const qsizetype end = fits > start ? fits : at;
+        parts.push_back(run.mid(start, end - start));
+        start = end;
+        fits = at;
+        if (start < at && metrics.horizontalAdvance(run.mid(start, at - start)) > maxWidth) {
+            parts.push_back(run.mid(start, at - start));
+            start = at;
+        }
+    }
+    if (start < run.size()) parts.push_back(run.mid(start));
+}
+
 // The line broken at blanks into parts no wider than maxWidth, as far as
 // its words allow.
 std::vector<QString> BrokenAtBlanks(const QString& line, const QFontMetrics& metrics, int maxWidth) {
@@ -113,6 +138,11 @@ std::vector<QString> BrokenAtBlanks(const QString& line, const QFontMetrics& met
         } else {
             parts.push_back(current);
             current = word;
+        }
+        if (metrics.horizontalAdvance(current) > maxWidth) {
+            BreakInside(current, metrics, maxWidth, parts);
+            current = parts.back();
+            parts.pop_back();
         }
     }
     parts.push_back(current);
