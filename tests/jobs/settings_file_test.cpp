@@ -577,6 +577,29 @@ TEST_F(SettingsFile, ANumberKeyThatHoldsNoNumberTakesItsDefaultAndIsLogged) {
     EXPECT_EQ(std::count_if(window.logTexts.begin(), window.logTexts.end(),
                             [](const std::string& l) { return l.find("is not a number") != std::string::npos; }),
               2);
+
+    // Label positions may lie off the picture, but not so far that the
+    // menu's rectangle arithmetic overflows (the renderer's button bar of a
+    // label at the bottom of the int range came out inverted, y0 past y1).
+    WriteFile(dir.file("far.LST"), "[Movie1]\r\npath=" + movie +
+                                       "\r\nTitlePosL=-100000\r\nTitlePosT=-2147483648\r\nTitlePosB=2147483647\r\n"
+                                       "[Menu]\r\nTitlePosT=100001\r\nTitlePosR=100000\r\n");
+    ResetProgramState();
+    MenuLayout().items[1].top = 300;
+    MenuLayout().items[1].bottom = 330;
+    MenuLayout().title.top = 75;
+    window.logTexts.clear();
+    LoadSettings(dir.file("far.LST"), false);
+    ASSERT_EQ(Movies().count, 1);
+    EXPECT_EQ(MenuLayout().items[1].left, -100000);
+    EXPECT_EQ(MenuLayout().items[1].top, 300);
+    EXPECT_EQ(MenuLayout().items[1].bottom, 330);
+    EXPECT_EQ(MenuLayout().title.top, 75);
+    EXPECT_EQ(MenuLayout().title.right, 100000);
+    EXPECT_EQ(
+        std::count_if(window.logTexts.begin(), window.logTexts.end(),
+                      [](const std::string& l) { return l.find("is outside -100000 .. 100000") != std::string::npos; }),
+        3);
 }
 
 TEST_F(SettingsFile, AKivoIniWithCrLineEndsIsReadKeyByKeyAndSavedWithoutAnAppendedCopy) {
