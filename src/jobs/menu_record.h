@@ -37,6 +37,11 @@ struct TKvMenuItem {
 
 inline constexpr int MenuItemCount = MaxMovies;
 
+// A stored label position may lie off the picture, but not beyond this many
+// pixels either way: the load keeps it within, so that the menu's rectangle
+// arithmetic, done in ints, can never overflow.
+inline constexpr std::int32_t MenuPositionLimit = 100000;
+
 struct TKvMenu {
     TKvMenuItem title;  // always drawn; its button fields are never used
     // Item k (1..10) belongs to movie list position k; items[0] is never used.

@@ -251,10 +251,14 @@ const SettingsKey Keys[] = {
 // added a movie. Every default is the layout's current value.
 const SettingsKey MenuSectionKeys[] = {
     {.section = "Menu", .key = "TitleCaption", .variant = Both, .field = &TitleOf<&TKvMenuItem::caption>},
-    {.section = "Menu", .key = "TitlePosL", .variant = Both, .field = &TitleOf<&TKvMenuItem::left>},
-    {.section = "Menu", .key = "TitlePosT", .variant = Both, .field = &TitleOf<&TKvMenuItem::top>},
-    {.section = "Menu", .key = "TitlePosR", .variant = Both, .field = &TitleOf<&TKvMenuItem::right>},
-    {.section = "Menu", .key = "TitlePosB", .variant = Both, .field = &TitleOf<&TKvMenuItem::bottom>},
+    {.section = "Menu", .key = "TitlePosL", .variant = Both, .field = &TitleOf<&TKvMenuItem::left>,
+     .low = -MenuPositionLimit, .high = MenuPositionLimit},
+    {.section = "Menu", .key = "TitlePosT", .variant = Both, .field = &TitleOf<&TKvMenuItem::top>,
+     .low = -MenuPositionLimit, .high = MenuPositionLimit},
+    {.section = "Menu", .key = "TitlePosR", .variant = Both, .field = &TitleOf<&TKvMenuItem::right>,
+     .low = -MenuPositionLimit, .high = MenuPositionLimit},
+    {.section = "Menu", .key = "TitlePosB", .variant = Both, .field = &TitleOf<&TKvMenuItem::bottom>,
+     .low = -MenuPositionLimit, .high = MenuPositionLimit},
     {.section = "Menu", .key = "TitleFontName", .variant = Both, .field = &TitleFontOf<&TKvFont::name>},
     {.section = "Menu", .key = "TitleFontSize", .variant = Both, .field = &TitleFontOf<&TKvFont::size>},
     {.section = "Menu", .key = "TitleFontColor", .variant = Both, .field = &TitleFontOf<&TKvFont::color>},
@@ -500,10 +504,10 @@ void ReloadList(const IniFile& ini) {
         Window().ShowFieldStatus(slot);
         TKvMenuItem& item = MenuLayout().items[static_cast<std::size_t>(position)];
         item.caption = ini.ReadString(section, TitleCaption, item.caption);
-        item.left = ReadNumber(ini, section, TitlePosL, item.left);
-        item.top = ReadNumber(ini, section, TitlePosT, item.top);
-        item.right = ReadNumber(ini, section, TitlePosR, item.right);
-        item.bottom = ReadNumber(ini, section, TitlePosB, item.bottom);
+        item.left = ReadNumber(ini, section, TitlePosL, item.left, -MenuPositionLimit, MenuPositionLimit);
+        item.top = ReadNumber(ini, section, TitlePosT, item.top, -MenuPositionLimit, MenuPositionLimit);
+        item.right = ReadNumber(ini, section, TitlePosR, item.right, -MenuPositionLimit, MenuPositionLimit);
+        item.bottom = ReadNumber(ini, section, TitlePosB, item.bottom, -MenuPositionLimit, MenuPositionLimit);
         item.visible = true;
     }
     if (Movies().count >= 1) {

@@ -255,6 +255,26 @@ TEST_F(MenuRender, LabelBelowThePictureIsClippedButKeepsItsRectangle) {
     EXPECT_TRUE(AllPixels(Load(Highlight()), qRgb(0, 0, 0)));
 }
 
+TEST_F(MenuRender, LabelAsFarOffThePictureAsALoadedLayoutMayPlaceItGivesAnEmptyButton) {
+    // The load keeps stored positions within the limit; there the button's
+    // arithmetic, and that of the move to the other standard, stays in range.
+    for (const bool pal : {true, false}) {
+        for (const int top : {-MenuPositionLimit, MenuPositionLimit}) {
+            SCOPED_TRACE(std::to_string(top) + (pal ? " PAL" : " moved to NTSC"));
+            Movies().count = 0;
+            InitMenuLayout(layout, true);
+            VideoSettings().palOutput = pal;
+            ListMovies(1);
+            Item(1).top = top;
+            Item(1).bottom = -top;
+            RenderMenu(layout, Jpg());
+            EXPECT_LE(Item(1).y0, Item(1).y1);
+            EXPECT_TRUE(Item(1).y1 < 0 || Item(1).y0 > 576) << Item(1).y0 << ".." << Item(1).y1;
+            EXPECT_TRUE(AllPixels(Load(Highlight()), qRgb(0, 0, 0)));
+        }
+    }
+}
+
 TEST_F(MenuRender, BackgroundKeepsItsTopLeftCutOrExtendedWithWhite) {
     layout.background = Picture("small.bmp", 640, 480, Qt::blue);
     RenderMenu(layout, Jpg());
