@@ -270,6 +270,10 @@ TEST(SrtReading, RealWorldFilesLoseNoReadableEntry) {
         {"UTF-16 big-endian with its byte-order mark, CR LF",
          Utf16(u"1\r\n00:00:01,000 --> 00:00:02,000\r\n\u0414\u0430\r\n", true),
          "1\r\n00:00:01,000 --> 00:00:02,000\r\n\xD0\x94\xD0\xB0\r\n"},
+        {"two files joined, each with its byte-order mark",
+         "\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\n\r\n\xEF\xBB\xBF"
+         "2\r\n00:00:03,000 --> 00:00:04,000\r\nTwo\r\n",
+         two},
         {"an entry that cannot be read between two that can",
          "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:02,500 -> 00:00:02,900\nLost\n\n"
          "3\n00:00:03,000 --> 00:00:04,000\nTwo\n",
