@@ -83,8 +83,11 @@ SrtFile::SrtFile(const std::string& bytes) {
     utf8_ = IsValidUtf8(text);
     lines_ = SplitLines(std::string(text));
     // A file converted to CR LF twice ends its lines in CR CR LF.
-    for (std::string& line : lines_)
+    for (std::string& line : lines_) {
         while (!line.empty() && line.back() == '\r') line.pop_back();
+        // Files joined into one keep the byte-order mark each of them began with.
+        if (utf8_ && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+    }
     // Editors leave empty and blank lines after the last entry; they end the
     // file as one empty line does, after the last text or after a time line
     // whose entry has none. Without a line of text before them they are all
