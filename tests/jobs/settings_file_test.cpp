@@ -725,6 +725,21 @@ TEST_F(SettingsFile, AnOutputFolderNoCommandLineCanCarryKeepsThePreviousOne) {
     }
 }
 
+// Every work file is named as the output folder followed by its name: a
+// folder written by hand without its closing "/" put them beside it.
+TEST_F(SettingsFile, AnOutputFolderWithoutItsClosingSlashGetsIt) {
+    for (const bool isMain : {true, false}) {
+        SCOPED_TRACE(isMain ? "kivo.ini" : "batch list");
+        window.boxes.clear();
+        const std::string file = dir.file(isMain ? "kivo.ini" : "list.LST");
+        WriteFile(file, "[General]\r\nOutput_Path=/data/dvd out\r\n");
+        PathSettings().outputFolder = "/data/before/";
+        LoadSettings(file, isMain);
+        EXPECT_EQ(PathSettings().outputFolder, "/data/dvd out/");
+        EXPECT_TRUE(window.boxes.empty());
+    }
+}
+
 TEST_F(SettingsFile, TheMovieSectionsHoldTheListOnlyWhereItIsKept) {
     test::ListMovie(3, "/films/one.avi", 100, PalFrameTime);
     test::ListMovie(1, "/films/two.mpg", 100, PalFrameTime);
