@@ -412,7 +412,11 @@ void LogStatusBlock() {
 void CheckOutputFolder(const std::string& fileName, const std::string& previous) {
     std::string& folder = PathSettings().outputFolder;
     const std::string refusal = PathRefusal(folder, true);
-    if (refusal.empty()) return;
+    if (refusal.empty()) {
+        // Work files are named as the folder followed by their name.
+        if (!folder.empty() && folder.back() != PathDelim) folder += PathDelim;
+        return;
+    }
     const std::string kept = previous.empty() ? HomeFolder() : previous;
     Window().ShowMessage(MsgType::Warning, fileName + ":\r\n" + refusal + "\r\nThe output folder stays " + kept + ".",
                          MsgButtons::Ok);
