@@ -285,6 +285,17 @@ std::optional<xcb_window_t> MainWindowOf(XDisplay& display, QProcess& kivo) {
     return window;
 }
 
+// The main window drawn off the screen at the size of the one shown, to
+// tell where its controls are and what they show.
+std::unique_ptr<kivo::TForm1> ReferenceWindow(const QSize& size) {
+    auto reference = std::make_unique<kivo::TForm1>();
+    reference->setAttribute(Qt::WA_DontShowOnScreen);
+    reference->resize(size);
+    reference->show();
+    QCoreApplication::processEvents();
+    return reference;
+}
+
 void EndsCleanly(XDisplay& display, xcb_window_t window, QProcess& kivo) {
     display.AskToClose(window);
     ASSERT_TRUE(kivo.waitForFinished(10000)) << "kivo did not end after its window was closed";
@@ -311,11 +322,8 @@ void ShowsTheSixPages() {
     EXPECT_LE(shot.height(), screen.height());
 
     // The same window, drawn here off the display at the size kivo shows.
-    kivo::TForm1 reference;
-    reference.setAttribute(Qt::WA_DontShowOnScreen);
-    reference.resize(shot.size());
-    reference.show();
-    QCoreApplication::processEvents();
+    const auto owned = ReferenceWindow(shot.size());
+    kivo::TForm1& reference = *owned;
 
     const QStringList pages = {"General Config", "Video Config", "Audio Config",
                                "Subtitles", "DVD Authoring", "Output Log"};
@@ -461,11 +469,8 @@ void AMovieAddedThroughTheWindowBecomesADiscAndIsThereAtTheNextStart() {
     ASSERT_TRUE(window);
 
     // "+", the movie's path typed into the dialog, Return.
-    kivo::TForm1 reference;
-    reference.setAttribute(Qt::WA_DontShowOnScreen);
-    reference.resize(display.Geometry(*window).size());
-    reference.show();
-    QCoreApplication::processEvents();
+    const auto owned = ReferenceWindow(display.Geometry(*window).size());
+    kivo::TForm1& reference = *owned;
     const QPoint add = reference.movieGrid.btnAdd->mapTo(&reference, reference.movieGrid.btnAdd->rect().center());
     display.Click(*window, add.x(), add.y());
     std::vector<xcb_window_t> dialog;
@@ -594,12 +599,8 @@ void AKilledProgramTakesItsToolsWithIt() {
         << kivo::test::ReadFile(log);
     QThread::msleep(500);
 
-    kivo::TForm1 reference;
-    reference.setAttribute(Qt::WA_DontShowOnScreen);
-    reference.resize(display.Geometry(*window).size());
-    reference.show();
-    QCoreApplication::processEvents();
-    const QPoint encode = reference.btnEncode->mapTo(&reference, reference.btnEncode->rect().center());
+    const auto reference = ReferenceWindow(display.Geometry(*window).size());
+    const QPoint encode = reference->btnEncode->mapTo(reference.get(), reference->btnEncode->rect().center());
     display.Click(*window, encode.x(), encode.y());
     // The encoder at work, with the real ffmpeg under it.
     std::vector<ProcessEntry> tools;
