@@ -8,12 +8,15 @@ namespace kivo::framesrv {
 
 double ContrastScale(const Plane& luma) {
     if (luma.width <= 0 || luma.height <= 0) return 1.0;
+    // Every fourth line tells the range as well, at a quarter of the cost:
+    // the scan takes it for every picture it measures.
     uint32_t histogram[256] = {};
-    for (int y = 0; y < luma.height; ++y) {
+    uint64_t pixels = 0;
+    for (int y = 0; y < luma.height; y += 4) {
         const uint8_t* row = luma.row(y);
         for (int x = 0; x < luma.width; ++x) ++histogram[row[x]];
+        pixels += static_cast<uint64_t>(luma.width);
     }
-    const uint64_t pixels = static_cast<uint64_t>(luma.width) * static_cast<uint64_t>(luma.height);
     const uint64_t tail = pixels / 100;
     int low = 0;
     int high = 255;
