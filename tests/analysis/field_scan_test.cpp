@@ -285,6 +285,15 @@ TEST(ScanMovie, GrainAndFineDetailAreNoCombing) {
          test::GrainyPanClip("field_grainy_pan_telecined.avi", "24000/1001", 720, 480, "telecine=pattern=23",
                              {"-c:v", "mpeg4", "-q:v", "4", "-bf", "2", "-vtag", "XVID"}),
          120, true, false, true},
+        // Coarse steps of the codec's dark blocks alternate lines within a block.
+        {"dark progressive 25p pan, WMV2",
+         test::MakeClip("field_dark_pan25.wmv",
+                        {"-f", "lavfi", "-i",
+                         test::DetailedStillGraph("25") +
+                             ",crop=w=720:h=576:x='(iw-720)/2*(1+sin(t/2))':y=100,gblur=sigma=0.8,"
+                             "lutyuv=y='16+(val-16)*40/219',noise=alls=4:allf=t",
+                         "-t", "5", "-c:v", "wmv2", "-b:v", "3000k", "-an"}),
+         125, false, false, true},
         {"interlaced bottom field first pan, MPEG-2 at a DVD rate",
          test::GrainyPanClip("field_grainy_pan_bff.mpg", "50", 720, 576, "interlace=scan=bff",
                              {"-c:v", "mpeg2video", "-b:v", "6000k", "-maxrate", "8000k", "-bufsize", "1835k",
