@@ -19,5 +19,7 @@ std::vector<std::string> SplitLines(const std::string& text);
 // ReadTextFile and SplitLines: appends the file's lines; false when it cannot
 // be opened or read.
 bool ReadTextLines(const std::string& path, std::vector<std::string>& lines);
+// Appends the character (a code point up to U+10FFFF) as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace kivo

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "foundation/text_encoding.h"
+#include "platform/text_files.h"
 
 namespace kivo {
 namespace {
@@ -87,27 +88,6 @@ std::string NoBreakSpace(bool utf8, int charset) {
     return inCodePage.empty() ? " " : inCodePage;
 }
 
-// The character as UTF-8.
-std::string Utf8Of(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 // A numbered entity ("&#233;", "&#xE9;") at i: its length, and its
 // character in the text's encoding. 0 when there is none, and for a
 // character that would end a line or cut the file (a control character,
@@ -132,7 +112,8 @@ size_t NumberedEntityAt(const std::string& text, size_t i, bool utf8, int charse
     }
     if (k == first || k >= text.size() || text[k] != ';' || code > 0x10FFFF) return 0;
     if (code < 0x20 || code == 0x7F || code == '|' || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    std::string asUtf8 = Utf8Of(code);
+    std::string asUtf8;
+    AppendUtf8(asUtf8, code);
     if (code >= 0x80 && code <= 0x9F) {
         asUtf8 = CodePageToUtf8(std::string(1, static_cast<char>(code)), "CP1252");
         if (asUtf8 == "\xEF\xBF\xBD") return 0;
