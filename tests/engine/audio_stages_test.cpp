@@ -147,9 +147,9 @@ TEST_F(AudioStages, TheAudioEncodeIsRetriedOnceByTheAlternateMethod) {
         {"small", {Writes(100) + "; echo 'fine'"}, true, 1, false, false, true, false},
         {"empty, then clean", {"", Writes(150)}, true, 2, true, false, false, false},
         {"empty twice", {"", ""}, true, 2, true, true, false, false},
-        // The retry prints enough rows to push the first try's error out of the console's last six.
+        // A retry that prints little is judged by its own rows, not by the first try's error.
         {"error words",
-         {Writes(150) + "; echo 'Unknown encoder'", Writes(150) + "; seq 6"},
+         {Writes(150) + "; echo 'Unknown encoder'", Writes(150)},
          true,
          2,
          true,
@@ -171,7 +171,7 @@ TEST_F(AudioStages, TheAudioEncodeIsRetriedOnceByTheAlternateMethod) {
          false,
          false},
         {"decoding complaints, failed FFmpeg",
-         {Stream(8) + Complaints + "; exit 1", Stream(8) + "; seq 6"},
+         {Stream(8) + Complaints + "; exit 1", Stream(8)},
          true,
          2,
          true,
@@ -192,7 +192,7 @@ TEST_F(AudioStages, TheAudioEncodeIsRetriedOnceByTheAlternateMethod) {
         EXPECT_EQ(Logged(alternateSource), c.retried) << c.name;
         EXPECT_EQ(Logged("WARNING: Encoded file a.AC3 is much smaller than expected!"), c.warned) << c.name;
         EXPECT_EQ(RunActive() && Encoding().stage == esMux, !c.failed) << c.name;
-        // The console's rows hold both tries' complaints.
+        // The box holds the failed try's own complaints.
         const std::string box = "AUDIO ERROR:\r\n" + (c.plan.back().find(Complaints) != std::string::npos ? ErrorLine : "");
         ASSERT_EQ(BoxTexts().size(), c.failed ? 1u : 0u) << c.name;
         if (c.failed) {

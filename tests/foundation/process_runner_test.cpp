@@ -3,6 +3,7 @@
 #include "foundation/window_bridge.h"
 #include "platform/console_screen.h"
 #include "platform/paths.h"
+#include "platform/pty_console.h"
 #include "support/fixtures.h"
 #include "support/recording_window.h"
 
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -173,6 +175,44 @@ TEST_F(Runner, RunsOwnPathBegunAboveTheLastRowsIsNoError) {
     r.GetConsoleError(err);
     EXPECT_EQ(err, "ERR: cannot write\r\nok\r\n");
     SetOwnConsolePaths({});
+}
+
+// The console keeps what earlier tools wrote, but a tool is judged by what
+// it wrote itself: a retry that prints little must not fail on the error
+// words of the try before it, nor on a progress row it writes over.
+TEST_F(Runner, EachStartIsJudgedByItsOwnOutputOnly) {
+    const struct {
+        const char* name;
+        std::string before, after;
+        std::string error, lastRow;
+    } cases[] = {
+        {"a quiet tool after an error", "printf 'Error: x\\nmore\\n'", "exit 0", "", "\r\n"},
+        {"one clean line after an error", "printf 'Unknown encoder\\n'", "echo fine", "", "\r\n"},
+        {"over a progress row with an error word", "printf 'Error at frame=  10 time=00:00:01.00\\r'",
+         "printf 'ok\\n'", "", "\r\n"},
+        {"a row without its line end", "printf 'unable to finish'", "printf 'fine'", "", "fine\r\n"},
+        {"its own error still counts", "printf 'Error: old\\n'", "printf 'ok\\nError: new\\n'",
+         "Error: new\r\n", "\r\n"},
+    };
+    for (const auto& c : cases) {
+        TExecute r;
+        r.Run("", Sh(c.before), true);
+        ASSERT_TRUE(WaitUntilIdle(r));
+        std::string err;
+        r.GetConsoleError(err);
+        EXPECT_NE(err, "") << c.name;
+        r.Run("", Sh(c.after), true);
+        ASSERT_TRUE(WaitUntilIdle(r));
+        r.GetConsoleError(err);
+        EXPECT_EQ(err, c.error) << c.name;
+        EXPECT_EQ(Tail(r, 1), c.lastRow) << c.name;
+        // The earlier tool's text is still on the console.
+        const std::string old = c.before.substr(8, 5);
+        const auto rows = SharedConsole()->Snapshot();
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
+            return row.find(old) != std::string::npos;
+        })) << c.name;
+    }
 }
 
 TEST_F(Runner, CaptureOffGivesTheFixedNotice) {
