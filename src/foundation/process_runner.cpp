@@ -340,7 +340,12 @@ void TExecute::Execute() {
     options.newProcessGroup = true;
     options.idlePriority = true;
     const auto console = SharedConsole();
-    if (console) options.stdoutFd = options.stderrFd = console->OutputFd();
+    if (console) {
+        // The console keeps the earlier tools' text on screen; this tool's
+        // errors and progress are read from its own rows only.
+        console->BeginOutput();
+        options.stdoutFd = options.stderrFd = console->OutputFd();
+    }
 
     bool started = false;
     if (!options.program.empty()) {

@@ -29,6 +29,7 @@ void ConsoleScreen::LineFeed() {
         return;
     }
     top_ = (top_ + 1) % Height;
+    ++scrolled_;
     std::fill_n(RowCells(Height - 1), Width, U' ');
 }
 
@@ -184,13 +185,21 @@ std::string ConsoleScreen::RowText(int row) const {
 std::string ConsoleScreen::Tail(int rows) const {
     if (rows < 1) rows = 1;
     const int last = cursorRow_;
-    const int first = std::max(0, last - rows + 1);
+    int first = std::max(0, last - rows + 1);
+    // The row of the output's start may have scrolled off the screen.
+    if (outputLine_ > scrolled_) first = std::max<int>(first, static_cast<int>(outputLine_ - scrolled_));
     std::string text;
     for (int r = first; r <= last; ++r) {
         text += RowText(r);
         text = TrimText(text) + "\r\n";
     }
     return text;
+}
+
+void ConsoleScreen::BeginOutput() {
+    const char32_t* cells = RowCells(cursorRow_);
+    if (cursorCol_ > 0 || std::any_of(cells, cells + Width, [](char32_t c) { return c != U' '; })) LineFeed();
+    outputLine_ = scrolled_ + static_cast<std::uint64_t>(cursorRow_);
 }
 
 }  // namespace kivo

@@ -32,7 +32,13 @@ public:
 
     // The last rows up to the cursor's row, each trimmed and ended by CR LF,
     // the way the console's tail is read back after a tool (rows 0 counts as 1).
+    // Rows above the last BeginOutput are left out.
     std::string Tail(int rows) const;
+
+    // A tool starts writing here: the cursor goes to the start of a fresh row
+    // when its row holds text (nothing is cleared), and the tail read later
+    // begins there at the earliest, so that a tool is read by its own rows.
+    void BeginOutput();
 
     // The highest synchronisation mark seen (see SyncMark).
     std::uint64_t SyncSeen() const { return syncSeen_; }
@@ -55,6 +61,8 @@ private:
 
     std::vector<char32_t> cells_;
     int top_ = 0;  // ring index of screen row 0, so scrolling moves no cells
+    std::uint64_t scrolled_ = 0;   // rows scrolled off the top so far
+    std::uint64_t outputLine_ = 0;  // the row BeginOutput left the cursor on, counted with scrolled_
     int cursorRow_ = 0;
     int cursorCol_ = 0;  // Width means "past the last column": the next character wraps
     State state_ = State::Ground;

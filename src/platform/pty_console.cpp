@@ -143,6 +143,15 @@ std::string PtyConsole::Tail(int rows) {
     return screen_.Tail(rows);
 }
 
+void PtyConsole::BeginOutput() {
+    Drain();
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        screen_.BeginOutput();
+    }
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+}
+
 std::vector<std::string> PtyConsole::Snapshot(int* cursorRow) const {
     std::lock_guard<std::mutex> guard(mutex_);
     std::vector<std::string> rows;

@@ -36,6 +36,9 @@ public:
 
     // The last rows up to the cursor, drained first (see ConsoleScreen::Tail).
     std::string Tail(int rows);
+    // Before a tool starts: what earlier tools wrote is taken in first, then
+    // the tail read afterwards is the new tool's (ConsoleScreen::BeginOutput).
+    void BeginOutput();
 
     // For the console window: the rows of the screen and the cursor's row.
     std::vector<std::string> Snapshot(int* cursorRow = nullptr) const;
