@@ -7,6 +7,7 @@
 #include "support/listed_movie.h"
 #include "support/locked_folder.h"
 #include "support/recording_window.h"
+#include "support/small_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -260,11 +261,25 @@ TEST_F(EncodeButton, LowDiskSpaceWarnsAndTheAnswerDecides) {
     EXPECT_EQ(window.logTexts, (std::vector<std::string>{"WARNING: Not enough disk space on destination drive.",
                                                          "Cancelled.",
                                                          "WARNING: Not enough disk space on destination drive."}));
-    // Declined at the button: nothing starts.
-    PathSettings().outputFolder = missing;
+    // At the button, on a folder that can be written but has no room: the
+    // answer decides whether the run starts.
+    const std::string full = Folder("full") + "/";
+    test::SmallDisk disk(full, 64);
+    if (!disk.Mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+    PathSettings().outputFolder = full;
+    window.boxes.clear();
+    window.logTexts.clear();
     window.boxAnswers = {MsgResult::Cancel};
     btnEncodeClick();
     EXPECT_FALSE(RunActive());
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text, "KIVO detect probable not enough disk space.\r\nContinue at your own risk!");
+    EXPECT_EQ(window.logTexts,
+              (std::vector<std::string>{"WARNING: Not enough disk space on destination drive.", "Cancelled."}));
+    window.boxAnswers = {MsgResult::Ok};
+    btnEncodeClick();
+    EXPECT_EQ(window.boxes.size(), 2u);
+    EXPECT_TRUE(RunActive());
 }
 
 TEST_F(EncodeButton, CancelAnsweredNoLeavesTheRunGoing) {
