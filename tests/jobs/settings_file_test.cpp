@@ -546,6 +546,19 @@ TEST_F(SettingsFile, ANumberKeyThatHoldsNoNumberTakesItsDefaultAndIsLogged) {
         {"Video", "size", "abc", [] { return std::to_string(Options().resolution); }, "1", true},
         {"Video", "NR", "yes", [] { return std::to_string(VideoSettings().noiseReduction); }, "1", true},
         {"Subtitle", "HQ_Outlines", "many", [] { return std::to_string(Hidden().HQ_Outlines); }, "3", true},
+        // The renderer runs one pass a ring: a count no picture can show
+        // would stall the run (and its pixel arithmetic would overflow).
+        {"Subtitle", "HQ_Outlines", "2147483647", [] { return std::to_string(Hidden().HQ_Outlines); }, "3", true},
+        {"Subtitle", "HQ_Outlines", "256", [] { return std::to_string(Hidden().HQ_Outlines); }, "3", true},
+        {"Subtitle", "HQ_Outlines", "-1", [] { return std::to_string(Hidden().HQ_Outlines); }, "3", true},
+        {"Subtitle", "HQ_Outlines", "255", [] { return std::to_string(Hidden().HQ_Outlines); }, "255", false},
+        {"Subtitle", "HQ_Outlines", "0", [] { return std::to_string(Hidden().HQ_Outlines); }, "0", false},
+        {"Subtitle", "HQ_charSpacing", "2000000000", [] { return std::to_string(Hidden().HQ_charSpacing); }, "2",
+         true},
+        {"Subtitle", "HQ_charSpacing", "-2147483648", [] { return std::to_string(Hidden().HQ_charSpacing); }, "2",
+         true},
+        {"Subtitle", "HQ_charSpacing", "-3", [] { return std::to_string(Hidden().HQ_charSpacing); }, "-3", false},
+        {"Subtitle", "HQ_charSpacing", "720", [] { return std::to_string(Hidden().HQ_charSpacing); }, "720", false},
         {"Subtitle", "color", "white", [] { return std::to_string(Options().subtitleFont.color); }, "16777215", true},
         {"Subtitle", "color", "$FF", [] { return std::to_string(Options().subtitleFont.color); }, "255", false},
     };

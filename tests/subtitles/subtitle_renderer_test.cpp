@@ -329,6 +329,24 @@ TEST(RenderSubtitle, OutlinePassesAsOverTheWholePicture) {
     }
 }
 
+TEST(RenderSubtitle, TheMostRingsAndTheWidestSpacingASettingsFileMayHold) {
+    // Every ring lies one pixel further out, also at the most rings the
+    // settings allow; the widest spacing either way still draws.
+    TSubPicture plain, ringed;
+    RenderSubtitle(plain, "x", 720, 576, 200, Arial20, Black, Red, false, 0, 2);
+    RenderSubtitle(ringed, "x", 720, 576, 200, Arial20, Black, Red, false, MaxHqOutlines, 2);
+    const Ink a = InkOf(plain.image, Red), b = InkOf(ringed.image, Red);
+    EXPECT_EQ(b.left, a.left - MaxHqOutlines);
+    EXPECT_EQ(b.right, a.right + MaxHqOutlines);
+    EXPECT_EQ(b.top, std::max(0, a.top - MaxHqOutlines));
+    EXPECT_EQ(b.bottom, std::min(575, a.bottom + MaxHqOutlines));
+    for (const int spacing : {MaxHqCharSpacing, -MaxHqCharSpacing}) {
+        TSubPicture spaced;
+        RenderSubtitle(spaced, "Spaced out|text", 720, 576, 35, Arial20, Black, Red, false, 3, spacing);
+        EXPECT_GE(InkOf(spaced.image, Red).top, 0) << spacing;
+    }
+}
+
 TEST(RenderSubtitle, AntialiasedLettersBlendIntoTheBackground) {
     TSubPicture picture;
     RenderSubtitle(picture, "Smooth", 300, 80, 10, Arial20, Black, Red, true, 0, 0);
