@@ -104,6 +104,13 @@ struct RunOptions {
 inline constexpr const char* DefaultQuencHack =
     " -dc 8 -vbr -scene -gopsize 12 -maxbframes 2 -nohq -notrell";
 
+// What the subtitle renderer can draw. Each outline ring takes the colour
+// one step above the ring before in every channel, and a channel has 255
+// steps; a spacing wider than the widest picture, either way, leaves no two
+// characters on it.
+inline constexpr int MaxHqOutlines = 255;
+inline constexpr int MaxHqCharSpacing = 720;
+
 // The settings that have no control.
 struct HiddenSettings {
     bool ErrorLog = true;             // capture console errors (not for DGIndex, the encoder, Notepad)
