@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "jobs/movie_probe.h"
 #include "scan_bench.h"
@@ -24,6 +25,17 @@ namespace {
 
 int rows = 0;
 int right = 0;
+
+// Film at 23.976 pictures a second made 29.97 by the 3:2 pattern (two woven
+// frames in every five), 720 x 480, from other sources than the table's:
+// grain over soft detail, the same in low light, a fractal zoom. `coding`
+// is the container's encoder, as the capture or the authoring tool chose.
+std::string ThreeTwoClip(const std::string& name, const std::string& picture, const std::vector<std::string>& coding) {
+    std::vector<std::string> args = {"-f", "lavfi", "-i", picture + ",telecine=pattern=23,format=yuv420p", "-t", "6"};
+    args.insert(args.end(), coding.begin(), coding.end());
+    args.push_back("-an");
+    return MakeClip(name, args);
+}
 
 void Row(const std::string& kind, const std::string& container, const char* rate, const std::string& movie,
          const std::string& truth, const std::string& work) {
@@ -80,6 +92,28 @@ int main() {
          "-g", "12", "-bf", "2", "-c:a", "mp2", "-b:a", "192k", "-f", "vob"});
     Row("interlaced tff, 4 minutes", "mpg", "25", long4, "NIT", work);
     std::printf("\n%d of %d verdicts right\n", right, rows);
+    const int tableRows = rows;
+    const int tableRight = right;
+
+    // Real 3:2 pulldown, which the table's telecined kind (pictures made at
+    // 29.97, then woven and dropped back to 29.97) is not: printed beside it,
+    // it does not decide the exit code.
+    const std::string grainy = "testsrc2=size=720x480:rate=24000/1001,gblur=sigma=1.5,noise=alls=22:allf=t+u";
+    const std::string dark = "testsrc2=size=720x480:rate=24000/1001,gblur=sigma=1.5,lutyuv=y='16+(val-16)*34/219'";
+    const std::string zoom = "mandelbrot=size=720x480:rate=24000/1001";
+    const std::vector<std::string> avi = {"-c:v", "mpeg4", "-q:v", "4", "-g", "50", "-flags", "+ildct+ilme", "-top", "1"};
+    const std::vector<std::string> wmv = {"-c:v", "wmv2", "-b:v", "4000k"};
+    const std::vector<std::string> mpg = {"-c:v", "mpeg2video", "-b:v", "6000k", "-g", "15", "-bf", "2",
+                                          "-flags", "+ildct+ilme", "-top", "1", "-f", "vob"};
+    std::printf("\n| %-28s | %-3s | %-5s | truth | verdict | | scan |\n", "3:2 pulldown", "box", "fps");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    Row("grainy", "avi", "29.97", ThreeTwoClip("pulldown32_grainy.avi", grainy, avi), "TP-", work);
+    Row("grainy", "wmv", "29.97", ThreeTwoClip("pulldown32_grainy.wmv", grainy, wmv), "TP-", work);
+    Row("grainy", "mpg", "29.97", ThreeTwoClip("pulldown32_grainy.mpg", grainy, mpg), "TP-", work);
+    Row("dark", "avi", "29.97", ThreeTwoClip("pulldown32_dark.avi", dark, avi), "TP-", work);
+    Row("zoom", "avi", "29.97", ThreeTwoClip("pulldown32_zoom.avi", zoom, avi), "TP-", work);
+    Row("zoom", "wmv", "29.97", ThreeTwoClip("pulldown32_zoom.wmv", zoom, wmv), "TP-", work);
+    std::printf("\n%d of %d 3:2 pulldown verdicts right\n", right - tableRight, rows - tableRows);
     fs::remove_all(work);
-    return right == rows ? 0 : 1;
+    return tableRight == tableRows ? 0 : 1;
 }
