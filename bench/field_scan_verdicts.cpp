@@ -28,7 +28,7 @@ int right = 0;
 
 // Film at 23.976 pictures a second made 29.97 by the 3:2 pattern (two woven
 // frames in every five), 720 x 480, from other sources than the table's:
-// grain over soft detail, the same in low light, a fractal zoom. `coding`
+// grain over soft detail, soft detail in low light, a fractal zoom. `coding`
 // is the container's encoder, as the capture or the authoring tool chose.
 std::string ThreeTwoClip(const std::string& name, const std::string& picture, const std::vector<std::string>& coding) {
     std::vector<std::string> args = {"-f", "lavfi", "-i", picture + ",telecine=pattern=23,format=yuv420p", "-t", "6"};
@@ -95,9 +95,10 @@ int main() {
     const int tableRows = rows;
     const int tableRight = right;
 
-    // Real 3:2 pulldown, which the table's telecined kind (pictures made at
-    // 29.97, then woven and dropped back to 29.97) is not: printed beside it,
-    // it does not decide the exit code.
+    // 3:2 pulldown as film transfers and captures have it, unlike the
+    // table's clean soft picture: grain, low light, fine detail that zooms,
+    // coded with interlaced DCT as such material often is. Printed beside
+    // the table; it does not decide the exit code.
     const std::string grainy = "testsrc2=size=720x480:rate=24000/1001,gblur=sigma=1.5,noise=alls=22:allf=t+u";
     const std::string dark = "testsrc2=size=720x480:rate=24000/1001,gblur=sigma=1.5,lutyuv=y='16+(val-16)*34/219'";
     const std::string zoom = "mandelbrot=size=720x480:rate=24000/1001";
