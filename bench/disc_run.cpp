@@ -349,6 +349,15 @@ int main(int argc, char** argv) {
     std::printf("the program                                                       : %7.1f s / %7.1f s\n",
                 best.seconds, best.cpu);
     std::printf("  of it waiting for its ticks (no tool running, the window idle)  : %7.1f s\n", best.tickWait);
+    // The program stuffs a stream that its content leaves below the planned
+    // rate; ffmpeg by hand does not: the later tools then carry more bytes.
+    auto gigabytes = [](const std::string& path) {
+        std::error_code ec;
+        const auto size = fs::file_size(path, ec);
+        return ec ? 0.0 : static_cast<double>(size) / 1e9;
+    };
+    std::printf("the images (last round): the program's %.2f GB, by hand %.2f GB\n",
+                gigabytes(programOut + "DVD.ISO"), gigabytes(handOut + "DVD.ISO"));
     std::printf("ratio %.3fx on the wall clock, %.3fx on the processor (goal <= 1.15 on the wall clock, for movies "
                 "of 20 minutes or more): %s\n",
                 ratio, best.cpu / hand.cpu,
