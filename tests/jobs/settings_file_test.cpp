@@ -398,7 +398,7 @@ TEST_F(SettingsFile, AnEmptyTargetSizeIsSavedAsZeroAndAnEmptyGainAsItStands) {
 
     ResetProgramState();
     LoadSettings(dir.file("empty.LST"), false);
-    EXPECT_EQ(Options().targetSize, "0");
+    EXPECT_EQ(Options().targetSize, "4300") << "a target size of 0 leaves no room for the video";
     EXPECT_EQ(Options().audioGain, "");
 }
 
@@ -532,7 +532,10 @@ TEST_F(SettingsFile, ANumberKeyThatHoldsNoNumberTakesItsDefaultAndIsLogged) {
         std::function<std::string()> read;
         std::string expected;
         bool logged;
+        bool main = false;  // a key of kivo.ini alone
     };
+    const auto maxKbps = [] { return std::to_string(VideoSettings().maxKbps); };
+    const auto minKbps = [] { return std::to_string(VideoSettings().minKbps); };
     const std::vector<Case> cases = {
         {"Audio", "gain", "abc", [] { return Options().audioGain; }, "90", true},
         {"Audio", "gain", "-5", [] { return Options().audioGain; }, "90", true},
@@ -543,6 +546,19 @@ TEST_F(SettingsFile, ANumberKeyThatHoldsNoNumberTakesItsDefaultAndIsLogged) {
         {"Subtitle", "Margin", "3x", [] { return Options().subtitleMargin; }, "35", true},
         {"General", "Media_Size", "lots", [] { return Options().targetSize; }, "4300", true},
         {"General", "Media_Size", "123456", [] { return Options().targetSize; }, "4300", true},
+        // No room plans no video at all: the encode would fail.
+        {"General", "Media_Size", "0", [] { return Options().targetSize; }, "4300", true},
+        {"General", "Media_Size", "1", [] { return Options().targetSize; }, "1", false},
+        // What the encoder takes and a DVD's video may have.
+        {"Video", "MaxBitrate", "0", maxKbps, "8000", true, true},
+        {"Video", "MaxBitrate", "-8000", maxKbps, "8000", true, true},
+        {"Video", "MaxBitrate", "499", maxKbps, "8000", true, true},
+        {"Video", "MaxBitrate", "9801", maxKbps, "8000", true, true},
+        {"Video", "MaxBitrate", "500", maxKbps, "500", false, true},
+        {"Video", "MaxBitrate", "9800", maxKbps, "9800", false, true},
+        {"Video", "MinBitrate", "-1", minKbps, "0", true, true},
+        {"Video", "MinBitrate", "100001", minKbps, "0", true, true},
+        {"Video", "MinBitrate", "9800", minKbps, "9800", false, true},
         {"Video", "size", "abc", [] { return std::to_string(Options().resolution); }, "1", true},
         {"Video", "NR", "yes", [] { return std::to_string(VideoSettings().noiseReduction); }, "1", true},
         {"Subtitle", "HQ_Outlines", "many", [] { return std::to_string(Hidden().HQ_Outlines); }, "3", true},
@@ -568,7 +584,7 @@ TEST_F(SettingsFile, ANumberKeyThatHoldsNoNumberTakesItsDefaultAndIsLogged) {
         window.logTexts.clear();
         const std::string file = dir.file("case.LST");
         WriteFile(file, std::string("[") + c.section + "]\r\n" + c.key + "=" + c.stored + "\r\n");
-        LoadSettings(file, false);
+        LoadSettings(file, c.main);
         EXPECT_EQ(c.read(), c.expected);
         const bool logged = std::any_of(window.logTexts.begin(), window.logTexts.end(), [&](const std::string& l) {
             return l.find(file) != std::string::npos &&
