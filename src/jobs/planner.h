@@ -15,6 +15,9 @@ namespace kivo {
 // Upper bound of every planned or typed video bitrate (not videoRec.maxKbps).
 inline constexpr int MaxPlanKbps = 8000;
 inline constexpr int MinTypedKbps = 500;
+// The most a DVD's video stream may have, and so the most the encoder is
+// handed as its maximum.
+inline constexpr int DvdMaxVideoKbps = 9800;
 
 // Playing time of the movie in a slot on the disc (PAL output speeds FILM up).
 std::uint32_t MovieDurationMs(int slot);
