@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "analysis/field_database.h"
@@ -67,6 +70,71 @@ private:
     bool open_ = false;
 };
 
+// The real frame server, paced by the window: a frame is served only once
+// the window has handled every message posted before it was asked for. The
+// window reads a progress message's percentage when it handles it, and a
+// scan can move on by several steps before a busy window gets to it; paced,
+// every percentage the scan posts is the one the cell shows.
+class PacedFrameServer : public ScanFrameServer {
+public:
+    PacedFrameServer() : real_(RealFrameServer()) {}
+
+    // Called by the window's loop after each round of message handling.
+    void Drained() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++drains_;
+        }
+        drained_.notify_all();
+    }
+
+    std::unique_ptr<ScanFrames> Open(const std::string& scriptPath, uint32_t& errorCode,
+                                     const std::atomic<bool>& abort) override {
+        std::unique_ptr<ScanFrames> frames = real_.Open(scriptPath, errorCode, abort);
+        if (!frames) return nullptr;
+        return std::make_unique<Frames>(*this, std::move(frames), abort);
+    }
+
+private:
+    static ScanFrameServer& RealFrameServer() {
+        SetScanFrameServer(nullptr);
+        return CurrentScanFrameServer();
+    }
+    // Waits for a round that began after the call (the one running at the
+    // call may have taken the messages before the latest post) or an abort.
+    void WaitForTheWindow(const std::atomic<bool>& abort) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const uint64_t target = drains_ + 2;
+        while (drains_ < target && !abort) drained_.wait_for(lock, std::chrono::milliseconds(50));
+    }
+
+    class Frames : public ScanFrames {
+    public:
+        Frames(PacedFrameServer& server, std::unique_ptr<ScanFrames> real, const std::atomic<bool>& abort)
+            : server_(server), real_(std::move(real)), abort_(abort) {}
+        uint32_t Length() override { return real_->Length(); }
+        bool GetStream() override { return real_->GetStream(); }
+        bool BeginStreaming() override { return real_->BeginStreaming(); }
+        bool GetFrameOpen() override { return real_->GetFrameOpen(); }
+        bool GetFrame(uint32_t e) override {
+            server_.WaitForTheWindow(abort_);
+            return real_->GetFrame(e);
+        }
+        std::string FrameError() const override { return real_->FrameError(); }
+        int DeclaredTopFieldFirst() override { return real_->DeclaredTopFieldFirst(); }
+
+    private:
+        PacedFrameServer& server_;
+        std::unique_ptr<ScanFrames> real_;
+        const std::atomic<bool>& abort_;
+    };
+
+    ScanFrameServer& real_;
+    std::mutex mutex_;
+    std::condition_variable drained_;
+    uint64_t drains_ = 0;
+};
+
 class AnalyzerSlotsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -99,12 +167,14 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (RunningAnalyzers > 0 && std::chrono::steady_clock::now() < deadline) {
             DrainAnalyzerMessages();
+            paced.Drained();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         ASSERT_EQ(RunningAnalyzers, 0);
     }
 
     AnalyzerWindow window;
+    PacedFrameServer paced;
     TempDir program, out;
     FrameHold hold;
     std::string combLine = "false-true";
@@ -142,6 +212,7 @@ TEST_F(AnalyzerSlotsTest, FieldStatusTextFromTheFlagsAndTheFrameRate) {
 
 TEST_F(AnalyzerSlotsTest, ScansRealMoviesAndShowsTheirStatus) {
     // The real frame server on two clips in slots 3 and 7.
+    SetScanFrameServer(&paced);
     const int telecined = AddMovie(3, test::TelecinedClip(), 180, NtscFrameTime);
     const int bff = AddMovie(7, test::InterlacedClip(false), 150, PalFrameTime);
     StartAnalyzers(1, 2, true);
