@@ -364,7 +364,7 @@ TEST_F(Quenc, AStuffingThatCannotBeWrittenLeavesTheStreamAsEncoded) {
     std::filesystem::create_directory(out + "still.PADDED");
     ASSERT_TRUE(Run("quenc", "-i \"" + script + "\" -o \"" + mpv + "\" -b 5000 -maxbitrate 9000 -1 -nohq -notrell"));
     EXPECT_EQ(runner.ExitStatus(), 0) << ConsoleError();
-    EXPECT_NE(Console(12).find("the stream stays below its average"), std::string::npos) << Console(12);
+    EXPECT_TRUE(ConsoleHas("the stream stays below its average", 12)) << Console(12);
     EXPECT_EQ(test::FrameCount(mpv), 75);
     EXPECT_LT(AverageKbps(mpv), 2500);
 }

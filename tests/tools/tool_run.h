@@ -67,13 +67,15 @@ protected:
         runner.GetConsoleLines(text, rows);
         return text;
     }
-    // Whether the console's error text holds `words`. Blanks and row ends
-    // do not count: a long line wraps at 80 columns, and the blank at a wrap
-    // is lost.
+    // Whether the console's error text, or its last `rows` rows, hold
+    // `words`. Blanks and row ends do not count: a long line wraps at 80
+    // columns (where depends on the length of the temporary folder's name),
+    // and the blank at a wrap is lost.
     bool ConsoleErrorHas(const std::string& words) {
-        std::string text;
-        runner.GetConsoleError(text);
-        return Squeezed(text).find(Squeezed(words)) != std::string::npos;
+        return Squeezed(ConsoleError()).find(Squeezed(words)) != std::string::npos;
+    }
+    bool ConsoleHas(const std::string& words, int rows) {
+        return Squeezed(Console(rows)).find(Squeezed(words)) != std::string::npos;
     }
     static std::string Squeezed(const std::string& text) {
         std::string s;
