@@ -206,7 +206,7 @@ TEST_F(Quenc, EncodesTheScriptAsTheVideoStageAsks) {
     std::string args;
     QuencArguments(out, kSlot, script, args);
     ASSERT_TRUE(Run("quenc", args));
-    EXPECT_NE(Console().find("written"), std::string::npos) << Console();
+    EXPECT_TRUE(ConsoleHas("written", 6)) << Console();
     const std::string mpv = out + "Movie.MPV";
     const auto v = test::ProbeStream(mpv);
     EXPECT_EQ(v.at("codec_name"), "mpeg2video");
