@@ -31,6 +31,14 @@ protected:
 
 }  // namespace
 
+// An AC3 stream of `frames` frames of 2560 bytes (48 kHz, 640 kbit/s) as the
+// stream copy writes it; the frame `broken` (from 0) loses its sync word.
+std::string Ac3Frames(int frames, int broken = -1) {
+    return "i=0; while [ $i -lt " + std::to_string(frames) + " ]; do if [ $i -eq " + std::to_string(broken) +
+           " ]; then printf '\\000\\000\\000\\000\\044'; else printf '\\013\\167\\000\\000\\044'; fi; "
+           "head -c 2555 /dev/zero; i=$((i+1)); done > \"$out\"";
+}
+
 TEST_F(AudioStages, TheStreamCopyOfAc3ThatNeedsNoEncodeBecomesTheAudioStream) {
     aviData& m = Movie(1, "a.avi");
     m.info.audioCodec = "AC3";
@@ -40,7 +48,7 @@ TEST_F(AudioStages, TheStreamCopyOfAc3ThatNeedsNoEncodeBecomesTheAudioStream) {
     // Files of an earlier run: a copy the new one must not be added to, and an older stream.
     test::WriteFile(out + "a_DEMUXED.AC3", std::string(1000 * 1024, 'o'));
     test::WriteFile(out + "a.AC3", "old");
-    Plan("ffmpeg", {Writes(400)});
+    Plan("ffmpeg", {Ac3Frames(160)});
     BeginAfterVideo();
     TickUntil(esMux);
     EXPECT_EQ(LogFrom("Starting AUDIO Demux:"),
@@ -51,6 +59,34 @@ TEST_F(AudioStages, TheStreamCopyOfAc3ThatNeedsNoEncodeBecomesTheAudioStream) {
     EXPECT_EQ(Calls("ffmpeg"), 1u);  // no encode
     EXPECT_TRUE(window().boxes.empty());
     EXPECT_EQ(Encoding().errorCount, 0);
+}
+
+// The multiplexer stops at an AC3 frame that does not follow the one before
+// it; such a track is encoded from the copy as any other, which skips it.
+TEST_F(AudioStages, AnAc3CopyWithADamagedFrameIsEncoded) {
+    const struct {
+        const char* name;
+        int broken;
+        bool copied;
+    } cases[] = {{"whole", -1, true}, {"first frame", 0, false}, {"in the middle", 80, false}, {"last frame", 159, false}};
+    for (const auto& c : cases) {
+        NextCase();
+        aviData& m = Movie(1, "a.avi");
+        m.info.audioCodec = "AC3";
+        m.info.channels = 6;
+        m.info.sampleRate = 48000;
+        m.info.audioKbps = 448;
+        Plan("ffmpeg", {Ac3Frames(160, c.broken), Writes(150)});
+        BeginAfterVideo();
+        TickUntil(esMux);
+        EXPECT_EQ(Calls("ffmpeg"), c.copied ? 1u : 2u) << c.name;
+        EXPECT_EQ(Logged("Using demuxed file at 448kbps and bypassing audio re-encode."), c.copied) << c.name;
+        EXPECT_EQ(Logged("WARNING: The AC3 track has damaged frames; it is encoded again."), !c.copied) << c.name;
+        EXPECT_EQ(Logged("Starting AUDIO ENCODING:"), !c.copied) << c.name;
+        EXPECT_TRUE(Exists("a.AC3")) << c.name;
+        EXPECT_TRUE(window().boxes.empty()) << c.name;
+        EXPECT_EQ(Encoding().errorCount, 0) << c.name;
+    }
 }
 
 TEST_F(AudioStages, AudioOfItsOwnIsCopiedOutAndJudgedBySize) {
