@@ -66,8 +66,8 @@ std::string Mpeg4Mp3Avi() {
 
 // The MPEG-4 and MP3 AVI as a download may have it: one MP3 frame halfway
 // through is damaged (its header and first bytes gone), the others are whole.
-std::string Mpeg4DamagedMp3Avi() {
-    return test::MakeDerivedClip("e2e_mpeg4_mp3_25_damaged.avi", {Mpeg4Mp3Avi()}, [](const std::vector<std::string>& b) {
+std::string SoundChunkDamaged(const std::string& name, const std::string& avi) {
+    return test::MakeDerivedClip(name, {avi}, [](const std::vector<std::string>& b) {
         std::string bytes = b[0];
         std::vector<std::size_t> chunks;
         for (std::size_t at = bytes.find("01wb"); at != std::string::npos; at = bytes.find("01wb", at + 4))
@@ -76,6 +76,18 @@ std::string Mpeg4DamagedMp3Avi() {
         bytes.replace(chunk + 8, 64, std::string(64, '\0'));
         return bytes;
     });
+}
+
+std::string Mpeg4DamagedMp3Avi() { return SoundChunkDamaged("e2e_mpeg4_mp3_25_damaged.avi", Mpeg4Mp3Avi()); }
+
+// The same damage to the AC3 sound (48 kHz, which the disc can carry as it is) of an AVI.
+std::string Mpeg4DamagedAc3Avi() {
+    const std::string whole = test::MakeClip(
+        "e2e_mpeg4_ac3_25.avi",
+        Joined({Picture("640x480", "25"),
+                {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + Seconds() + ":sample_rate=48000"},
+                {"-vf", Soften, "-c:v", "mpeg4", "-q:v", "4", "-c:a", "ac3", "-b:a", "192k", "-ac", "2"}}));
+    return SoundChunkDamaged("e2e_mpeg4_ac3_25_damaged.avi", whole);
 }
 
 // AVI: Xvid and six-channel AC3 at 23.976, a tone of its own on each channel.
@@ -450,6 +462,27 @@ TEST_F(DiscRun, AFewDamagedMp3FramesLeaveACompleteSoundTrack) {
     EXPECT_NE(log.find("WARNING: FFmpeg reported damaged input but made the whole audio stream:"), std::string::npos)
         << log;
     ASSERT_EQ(Titlesets(), 1);
+    const double pictureSeconds = StreamSeconds(Vob(1), "v");
+    EXPECT_NEAR(pictureSeconds, ClipSeconds, 0.2);
+    EXPECT_NEAR(StreamSeconds(Vob(1), "a"), pictureSeconds, 0.15);
+    const test::Sound sound = test::DecodeSound(Vob(1), Out("back.wav"));
+    ASSERT_FALSE(sound.channels.empty());
+    EXPECT_GT(sound.Tone(0, 440, 3.0, 4.5), 0.01);
+}
+
+// A copied AC3 track with a damaged frame stops the multiplexer: it is
+// encoded instead, and the whole sound plays on the disc.
+TEST_F(DiscRun, AnAc3TrackWithADamagedFrameIsEncodedNotCopied) {
+    Add(Film(Mpeg4DamagedAc3Avi(), "damaged.avi"));
+    Options().useMenu = false;
+    Options().audioMode = 1;
+    Encode();
+    const std::string log = Log();
+    EXPECT_NE(log.find("ALL DONE!"), std::string::npos) << log << Boxes();
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+    EXPECT_NE(log.find("WARNING: The AC3 track has damaged frames; it is encoded again."), std::string::npos) << log;
+    ASSERT_EQ(Titlesets(), 1);
+    EXPECT_EQ(test::ProbeStream(Vob(1), "a").at("codec_name"), "ac3");
     const double pictureSeconds = StreamSeconds(Vob(1), "v");
     EXPECT_NEAR(pictureSeconds, ClipSeconds, 0.2);
     EXPECT_NEAR(StreamSeconds(Vob(1), "a"), pictureSeconds, 0.15);
