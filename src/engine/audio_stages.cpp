@@ -20,6 +20,32 @@ namespace kivo {
 
 namespace {
 
+// Every frame of a raw AC3 stream begins where the one before it ends (its
+// size from the sample rate and size codes): mplex stops at the first that
+// does not. A last frame cut short is left to it, as a stream cut short is.
+bool Ac3FramesInStep(const std::string& path) {
+    static constexpr std::uint16_t Words48k[19] = {64,  80,  96,  112, 128, 160, 192, 224,  256, 320,
+                                                   384, 448, 512, 640, 768, 896, 1024, 1152, 1280};
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return true;
+    bool inStep = true;
+    unsigned char head[5];
+    while (std::fread(head, 1, sizeof head, f) == sizeof head) {
+        const int rate = head[4] >> 6, code = head[4] & 0x3F;
+        if (head[0] != 0x0B || head[1] != 0x77 || rate == 3 || code > 37) {
+            inStep = false;
+            break;
+        }
+        // 44.1 kHz frames take a word more at odd codes; 32 kHz ones half as much again.
+        const long words = rate == 0   ? Words48k[code / 2]
+                           : rate == 1 ? Words48k[code / 2] * 160L / 147 + (code & 1)
+                                       : Words48k[code / 2] * 3L / 2;
+        if (std::fseek(f, words * 2 - static_cast<long>(sizeof head), SEEK_CUR) != 0) break;
+    }
+    std::fclose(f);
+    return inStep;
+}
+
 const std::string CRLF = "\r\n";
 
 aviData& Movie(const encodeRec& run) { return Movies().slots.at(static_cast<std::size_t>(run.slot)); }
@@ -98,6 +124,11 @@ void WaitDemuxStage(encodeRec& run) {
     }
     LogSizeLine(size);
     if (!CanCopyAc3(run.slot)) {
+        run.stage = esAudio;
+        return;
+    }
+    if (!Ac3FramesInStep(demuxed)) {
+        LogLine("WARNING: The AC3 track has damaged frames; it is encoded again.");
         run.stage = esAudio;
         return;
     }
