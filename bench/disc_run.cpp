@@ -358,6 +358,8 @@ int main(int argc, char** argv) {
     };
     std::printf("the images (last round): the program's %.2f GB, by hand %.2f GB\n",
                 gigabytes(programOut + "DVD.ISO"), gigabytes(handOut + "DVD.ISO"));
+    // Both sides' discs are gigabytes each, on a disk the tests share.
+    for (const std::string& f : {programOut, handOut}) fs::remove_all(f);
     std::printf("ratio %.3fx on the wall clock, %.3fx on the processor (goal <= 1.15 on the wall clock, for movies "
                 "of 20 minutes or more): %s\n",
                 ratio, best.cpu / hand.cpu,
