@@ -13,6 +13,7 @@
 #include "support/field_clips.h"
 #include "support/recording_window.h"
 #include "support/fixtures.h"
+#include "support/flash_beep.h"
 
 namespace kivo {
 namespace {
@@ -158,6 +159,25 @@ TEST(MovieProbe, ElementaryStreamAtFilmRateWithoutAudio) {
     EXPECT_FALSE(ProbeMovie(Mpeg2Es(), audioOnly, ProbeAudio));
     EXPECT_EQ(audioOnly.audioCodec, "???");
     EXPECT_EQ(audioOnly.audioKbps, 0u);
+}
+
+TEST(MovieProbe, SoftPulldownFilmLastsAsLongAsItsFilmFrames) {
+    // Film frames flagged for 3:2 pulldown are shown at the film rate; an
+    // elementary stream has no timestamps to say so, a program stream has.
+    const auto filmFrames = static_cast<std::uint32_t>(std::lround(test::PulldownFilmEsSeconds * 24000 / 1001));
+    aviRec es;
+    ASSERT_TRUE(ProbeMovie(test::PulldownFilmEs(), es, ProbeVideo | ProbeAudio));
+    EXPECT_EQ(es.frameTimeUs, FilmFrameTime);
+    EXPECT_EQ(es.frameCount, filmFrames);
+    EXPECT_NEAR(es.durationMs, filmFrames * 1001.0 / 24, 1);
+    EXPECT_EQ(es.durationSec, 10u);
+    const auto overall = static_cast<std::uint32_t>(std::trunc(double(es.fileSize) / 10 / 1000 * 8));
+    EXPECT_EQ(es.videoKbps, overall);
+
+    aviRec ps;
+    ASSERT_TRUE(ProbeMovie(test::PulldownFilmPs(), ps, ProbeVideo | ProbeAudio));
+    EXPECT_EQ(ps.frameTimeUs, FilmFrameTime);
+    EXPECT_NEAR(ps.durationMs, test::SyncClipSeconds * 1000, 60);
 }
 
 TEST(MovieProbe, AnMpegStreamsFieldOrderComesFromTheStream) {

@@ -150,17 +150,14 @@ std::string SyncWmv(const std::string& name, double pictureDelay, double soundDe
 
 }  // namespace
 
-std::string PulldownFilmPs() {
-    namespace fs = std::filesystem;
-    const fs::path target = fs::path(KIVO_FIXTURE_DIR) / "sync_pulldown_film.mpg";
-    if (fs::exists(target)) return target.string();
-    fs::create_directories(target.parent_path());
-    TempDir work;
-    const std::string y4m = work.file("film.y4m"), m2v = work.file("film.m2v"), mp2 = work.file("sound.mp2"),
-                      ps = work.file("film.mpg");
+namespace {
+
+// Film frames of the flashing picture coded by mpeg2enc with 3:2 pulldown flags.
+void MakePulldownFilm(TempDir& work, double seconds, const std::string& m2v) {
+    const std::string y4m = work.file("film.y4m");
     std::string out;
     EXPECT_EQ(RunProgram({"ffmpeg", "-y", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
-                          FlashPicture("352x480", "24000/1001", SyncClipSeconds), "-pix_fmt", "yuv420p", "-f",
+                          FlashPicture("352x480", "24000/1001", seconds), "-pix_fmt", "yuv420p", "-f",
                           "yuv4mpegpipe", y4m},
                          &out),
               0)
@@ -169,17 +166,46 @@ std::string PulldownFilmPs() {
     const std::string bat = work.file("make.bat");
     WriteFile(bat, "\"/usr/bin/mpeg2enc\" -v 0 -f 8 -F 1 -p -a 2 -o \"" + m2v + "\" < \"" + y4m + "\"\r\n");
     EXPECT_EQ(RunProgram({BinDir() + "/kivobatch", bat}, &out), 0) << out;
+}
+
+// Renamed into place from the same disk: another test program may be
+// making the same clip.
+void PutInPlace(const std::string& made, const std::filesystem::path& target) {
+    const std::string part = target.string() + ".part-" + std::to_string(::getpid());
+    std::filesystem::copy_file(made, part);
+    std::filesystem::rename(part, target);
+}
+
+}  // namespace
+
+std::string PulldownFilmPs() {
+    namespace fs = std::filesystem;
+    const fs::path target = fs::path(KIVO_FIXTURE_DIR) / "sync_pulldown_film.mpg";
+    if (fs::exists(target)) return target.string();
+    fs::create_directories(target.parent_path());
+    TempDir work;
+    const std::string m2v = work.file("film.m2v"), mp2 = work.file("sound.mp2"), ps = work.file("film.mpg");
+    std::string out;
+    MakePulldownFilm(work, SyncClipSeconds, m2v);
     EXPECT_EQ(RunProgram({"ffmpeg", "-y", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
                           BeepSound(48000, SyncClipSeconds), "-c:a", "mp2", "-b:a", "192k", mp2},
                          &out),
               0)
         << out;
     EXPECT_EQ(RunProgram({"mplex", "-v", "0", "-f", "8", "-o", ps, m2v, mp2}, &out), 0) << out;
-    // Renamed into place from the same disk: another test program may be
-    // making the same clip.
-    const std::string part = target.string() + ".part-" + std::to_string(::getpid());
-    fs::copy_file(ps, part);
-    fs::rename(part, target);
+    PutInPlace(ps, target);
+    return target.string();
+}
+
+std::string PulldownFilmEs() {
+    namespace fs = std::filesystem;
+    const fs::path target = fs::path(KIVO_FIXTURE_DIR) / "pulldown_film_10s.m2v";
+    if (fs::exists(target)) return target.string();
+    fs::create_directories(target.parent_path());
+    TempDir work;
+    const std::string m2v = work.file("film.m2v");
+    MakePulldownFilm(work, PulldownFilmEsSeconds, m2v);
+    PutInPlace(m2v, target);
     return target.string();
 }
 

@@ -39,6 +39,11 @@ inline constexpr double SyncClipSeconds = 7;
 // the usual NTSC film DVD: 23.976 film frames coded with 3:2 pulldown flags
 // by mpeg2enc, multiplexed by mplex with MP2 sound;
 std::string PulldownFilmPs();
+// the same picture alone as an elementary stream, PulldownFilmEsSeconds of
+// film frames: long enough that the movie-information library guesses its
+// length rather than counting it;
+inline constexpr double PulldownFilmEsSeconds = 10;
+std::string PulldownFilmEs();
 // a WMV as ffmpeg makes it (its sound starts a little after its picture),
 // one whose picture starts 0.5 s after its sound, and one whose sound
 // starts 0.5 s after its picture;
