@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <vector>
 
 #include "foundation/window_bridge.h"
 #include "jobs/media_info.h"
@@ -48,6 +49,26 @@ bool ReadLe(std::ifstream& file, std::uint64_t offset, int bytes, std::uint32_t&
     value = 0;
     for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | buf[i];
     return true;
+}
+
+// The pictures coded in an MPEG video elementary stream: its picture start
+// codes, which the stream's syntax keeps from appearing anywhere else.
+std::uint32_t CodedPictures(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return 0;
+    std::uint32_t pictures = 0;
+    // The last three bytes read, so that a code across two reads is found.
+    std::uint32_t window = 0xFFFFFFFFu;
+    std::vector<char> buf(1 << 20);
+    while (file) {
+        file.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+        const auto got = static_cast<std::size_t>(file.gcount());
+        for (std::size_t i = 0; i < got; ++i) {
+            window = (window << 8) | static_cast<unsigned char>(buf[i]);
+            if (window == 0x00000100u) ++pictures;
+        }
+    }
+    return pictures;
 }
 
 }  // namespace
@@ -145,6 +166,20 @@ bool ProbeMovie(const std::string& path, aviRec& rec, int flags) {
         // makes every movement judder. Where it says nothing clear (no
         // interlacing, pulldown, a change of order), top field first stands.
         if (rec.isMpeg && MediaInfoGetText(h, miVideo, 0, "ScanOrder") == "BFF") rec.topFieldFirst = false;
+        // A soft-pulldown elementary stream has no timestamps: the library
+        // guesses its length from the bit rate over the first part of the
+        // file and times the frames at the display rate, so a movie of film
+        // frames read long or short. Its shown length is its coded pictures
+        // at the film rate.
+        if (rec.isMpeg && MediaInfoGetText(h, miGeneral, 0, "Format") == "MPEG Video" &&
+            Contains(MediaInfoGetText(h, miVideo, 0, "ScanOrder"), "Pulldown") && fps > 0) {
+            const std::uint32_t pictures = CodedPictures(path);
+            if (pictures > 0) {
+                rec.frameCount = pictures;
+                rec.durationMs = static_cast<std::uint32_t>(std::llround(pictures * 1000.0 / static_cast<double>(fps)));
+                rec.durationSec = rec.durationMs / 1000;
+            }
+        }
         if (rec.isMpeg) {
             rec.durationFromAudio = rec.durationMs == 0;
             const std::string aspect = MediaInfoAspectRatio(h, 0);
