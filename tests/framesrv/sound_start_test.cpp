@@ -4,6 +4,10 @@
 // must be cut from the sound or padded with silence.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
+#include "framesrv/script_clip.h"
 #include "support/fixtures.h"
 #include "support/flash_beep.h"
 #include "support/rendered_script.h"
@@ -11,6 +15,36 @@
 
 namespace kivo::framesrv {
 namespace {
+
+TEST(SoundStart, AGapFromADamagedHeaderLeavesTheSoundAsItIs) {
+    // Timestamps read from the movie: a gap of days (or none a number can
+    // hold) moves nothing; a real one moves the sound by its samples.
+    const struct {
+        double seconds;
+        std::string step;  // the filter placed in front, "" for none
+    } cases[] = {
+        {1e15, ""},
+        {-1e15, ""},
+        {std::numeric_limits<double>::quiet_NaN(), ""},
+        {std::numeric_limits<double>::infinity(), ""},
+        {24 * 3600 + 1, ""},
+        {0.5, "adelay=delays=24000S:all=1"},
+        {-2, "atrim=start_sample=96000"},
+    };
+    for (const auto& c : cases) {
+        detail::AudioTrack sound;
+        sound.sampleRate = 48000;
+        sound.seconds = 60;
+        detail::StartSoundAt(sound, c.seconds);
+        if (c.step.empty()) {
+            EXPECT_TRUE(sound.prefix.empty()) << c.seconds;
+            EXPECT_EQ(sound.seconds, 60.0) << c.seconds;
+        } else {
+            ASSERT_FALSE(sound.prefix.empty()) << c.seconds;
+            EXPECT_EQ(sound.prefix.front(), c.step);
+        }
+    }
+}
 
 TEST(SoundStart, TheServedSoundKeepsItsOffsetToTheServedPicture) {
     const struct {
