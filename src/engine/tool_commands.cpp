@@ -220,6 +220,7 @@ std::int32_t CopiedSoundStartMs(const aviData& movie) {
     if (!NeedsDemux(movie) || movie.info.isMpeg) return 0;
     double picture = 0, sound = 0;
     if (!framesrv::FirstPictureAndSoundTimes(movie.audioPath, picture, sound)) return 0;
+    if (!framesrv::IsStartGap(sound - picture)) return 0;
     return static_cast<std::int32_t>(std::lround((sound - picture) * 1000));
 }
 

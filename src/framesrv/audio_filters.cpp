@@ -11,6 +11,7 @@
 // the chain names every channel by where it belongs, so each lands in its
 // place in the encoder's output whatever layout that has.
 #include "framesrv/script_clip.h"
+#include "framesrv/source_probe.h"
 
 #include <algorithm>
 #include <array>
@@ -203,7 +204,7 @@ AudioTrack SourceAudio(int input, const AudioStreamInfo& info, bool decoderOrder
 }
 
 void StartSoundAt(AudioTrack& a, double seconds) {
-    if (a.sampleRate <= 0) return;
+    if (a.sampleRate <= 0 || !IsStartGap(seconds)) return;
     const long long samples = std::llround(std::abs(seconds) * a.sampleRate);
     if (samples == 0) return;
     if (seconds > 0) a.prefix.push_back("adelay=delays=" + std::to_string(samples) + "S:all=1");

@@ -2,6 +2,7 @@
 // Frame server: what a script's source file holds, read in-process before the
 // filter graph is built (picture size and rate, field order, the sound's
 // channels), so that every line after the source knows the clip it works on.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,12 @@ bool ProbeSource(const std::string& path, SourceInfo& info, std::string& error);
 // container (MPEG keeps its delays through the multiplexer), lacks either
 // stream or gives no timestamps.
 bool FirstPictureAndSoundTimes(const std::string& path, double& picture, double& sound);
+// Whether a gap between a movie's first picture and first sound can be
+// moved by: a damaged header's timestamps can put them days apart (or give
+// no number), and a movie so cut would lose all its sound. Such a movie is
+// served as it is.
+inline constexpr double MaxStartGapSeconds = 24 * 3600;
+inline bool IsStartGap(double seconds) { return std::isfinite(seconds) && std::abs(seconds) <= MaxStartGapSeconds; }
 
 // The media library's text for one of its error codes.
 std::string LibavErrorText(int code);
