@@ -448,47 +448,43 @@ TEST_F(DiscRun, SixChannelsToMp2NeverReachFullScale) {
     }
 }
 
-// A damaged frame of the sound: FFmpeg says so and goes on, and the whole
-// sound plays on the disc along the picture.
-TEST_F(DiscRun, AFewDamagedMp3FramesLeaveACompleteSoundTrack) {
-    Add(Film(Mpeg4DamagedMp3Avi(), "damaged.avi"));
-    Options().useMenu = false;
-    Options().audioMode = 0;
-    Encode();
-    const std::string log = Log();
-    EXPECT_NE(log.find("ALL DONE!"), std::string::npos) << log << Boxes();
-    EXPECT_TRUE(boxes.empty()) << Boxes();
-    EXPECT_EQ(log.find("ALTERNATE ENCODING METHOD"), std::string::npos) << log;
-    EXPECT_NE(log.find("WARNING: FFmpeg reported damaged input but made the whole audio stream:"), std::string::npos)
-        << log;
-    ASSERT_EQ(Titlesets(), 1);
-    const double pictureSeconds = StreamSeconds(Vob(1), "v");
-    EXPECT_NEAR(pictureSeconds, ClipSeconds, 0.2);
-    EXPECT_NEAR(StreamSeconds(Vob(1), "a"), pictureSeconds, 0.15);
-    const test::Sound sound = test::DecodeSound(Vob(1), Out("back.wav"));
-    ASSERT_FALSE(sound.channels.empty());
-    EXPECT_GT(sound.Tone(0, 440, 3.0, 4.5), 0.01);
+// A run of a movie with one damaged sound frame, in MP2 (audio mode 0) or
+// AC3 (1): no box, no retry, the warning logged, and the whole sound, the
+// tone there after the damage, plays on the disc along the picture.
+class DamagedSound : public DiscRun {
+protected:
+    void ExpectTheWholeSoundDespiteTheDamage(const std::string& clip, int audioMode, const std::string& warning) {
+        Add(Film(clip, "damaged.avi"));
+        Options().useMenu = false;
+        Options().audioMode = audioMode;
+        Encode();
+        const std::string log = Log();
+        EXPECT_NE(log.find("ALL DONE!"), std::string::npos) << log << Boxes();
+        EXPECT_TRUE(boxes.empty()) << Boxes();
+        EXPECT_EQ(log.find("ALTERNATE ENCODING METHOD"), std::string::npos) << log;
+        EXPECT_NE(log.find(warning), std::string::npos) << log;
+        ASSERT_EQ(Titlesets(), 1);
+        EXPECT_EQ(test::ProbeStream(Vob(1), "a").at("codec_name"), audioMode == 1 ? "ac3" : "mp2");
+        const double pictureSeconds = StreamSeconds(Vob(1), "v");
+        EXPECT_NEAR(pictureSeconds, ClipSeconds, 0.2);
+        EXPECT_NEAR(StreamSeconds(Vob(1), "a"), pictureSeconds, 0.15);
+        const test::Sound sound = test::DecodeSound(Vob(1), Out("back.wav"));
+        ASSERT_FALSE(sound.channels.empty());
+        EXPECT_GT(sound.Tone(0, 440, 3.0, 4.5), 0.01);
+    }
+};
+
+// A damaged frame of the sound: FFmpeg says so and goes on.
+TEST_F(DamagedSound, AFewDamagedMp3FramesLeaveACompleteSoundTrack) {
+    ExpectTheWholeSoundDespiteTheDamage(Mpeg4DamagedMp3Avi(), 0,
+                                        "WARNING: FFmpeg reported damaged input but made the whole audio stream:");
 }
 
 // A copied AC3 track with a damaged frame stops the multiplexer: it is
-// encoded instead, and the whole sound plays on the disc.
-TEST_F(DiscRun, AnAc3TrackWithADamagedFrameIsEncodedNotCopied) {
-    Add(Film(Mpeg4DamagedAc3Avi(), "damaged.avi"));
-    Options().useMenu = false;
-    Options().audioMode = 1;
-    Encode();
-    const std::string log = Log();
-    EXPECT_NE(log.find("ALL DONE!"), std::string::npos) << log << Boxes();
-    EXPECT_TRUE(boxes.empty()) << Boxes();
-    EXPECT_NE(log.find("WARNING: The AC3 track has damaged frames; it is encoded again."), std::string::npos) << log;
-    ASSERT_EQ(Titlesets(), 1);
-    EXPECT_EQ(test::ProbeStream(Vob(1), "a").at("codec_name"), "ac3");
-    const double pictureSeconds = StreamSeconds(Vob(1), "v");
-    EXPECT_NEAR(pictureSeconds, ClipSeconds, 0.2);
-    EXPECT_NEAR(StreamSeconds(Vob(1), "a"), pictureSeconds, 0.15);
-    const test::Sound sound = test::DecodeSound(Vob(1), Out("back.wav"));
-    ASSERT_FALSE(sound.channels.empty());
-    EXPECT_GT(sound.Tone(0, 440, 3.0, 4.5), 0.01);
+// encoded instead.
+TEST_F(DamagedSound, AnAc3TrackWithADamagedFrameIsEncodedNotCopied) {
+    ExpectTheWholeSoundDespiteTheDamage(Mpeg4DamagedAc3Avi(), 1,
+                                        "WARNING: The AC3 track has damaged frames; it is encoded again.");
 }
 
 // The streams of one run authored by a later one: the disc carries the
