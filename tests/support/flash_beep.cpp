@@ -168,45 +168,46 @@ void MakePulldownFilm(TempDir& work, double seconds, const std::string& m2v) {
     EXPECT_EQ(RunProgram({BinDir() + "/kivobatch", bat}, &out), 0) << out;
 }
 
-// Renamed into place from the same disk: another test program may be
-// making the same clip.
-void PutInPlace(const std::string& made, const std::filesystem::path& target) {
+// The clip `name` of the fixture folder, made by `make` in a work folder the
+// first time. Renamed into place from the same disk: another test program
+// may be making the same clip.
+template <typename Make>
+std::string CachedPulldownClip(const char* name, Make make) {
+    namespace fs = std::filesystem;
+    const fs::path target = fs::path(KIVO_FIXTURE_DIR) / name;
+    if (fs::exists(target)) return target.string();
+    fs::create_directories(target.parent_path());
+    TempDir work;
+    const std::string made = make(work);
     const std::string part = target.string() + ".part-" + std::to_string(::getpid());
-    std::filesystem::copy_file(made, part);
-    std::filesystem::rename(part, target);
+    fs::copy_file(made, part);
+    fs::rename(part, target);
+    return target.string();
 }
 
 }  // namespace
 
 std::string PulldownFilmPs() {
-    namespace fs = std::filesystem;
-    const fs::path target = fs::path(KIVO_FIXTURE_DIR) / "sync_pulldown_film.mpg";
-    if (fs::exists(target)) return target.string();
-    fs::create_directories(target.parent_path());
-    TempDir work;
-    const std::string m2v = work.file("film.m2v"), mp2 = work.file("sound.mp2"), ps = work.file("film.mpg");
-    std::string out;
-    MakePulldownFilm(work, SyncClipSeconds, m2v);
-    EXPECT_EQ(RunProgram({"ffmpeg", "-y", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
-                          BeepSound(48000, SyncClipSeconds), "-c:a", "mp2", "-b:a", "192k", mp2},
-                         &out),
-              0)
-        << out;
-    EXPECT_EQ(RunProgram({"mplex", "-v", "0", "-f", "8", "-o", ps, m2v, mp2}, &out), 0) << out;
-    PutInPlace(ps, target);
-    return target.string();
+    return CachedPulldownClip("sync_pulldown_film.mpg", [](TempDir& work) {
+        const std::string m2v = work.file("film.m2v"), mp2 = work.file("sound.mp2"), ps = work.file("film.mpg");
+        std::string out;
+        MakePulldownFilm(work, SyncClipSeconds, m2v);
+        EXPECT_EQ(RunProgram({"ffmpeg", "-y", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                              BeepSound(48000, SyncClipSeconds), "-c:a", "mp2", "-b:a", "192k", mp2},
+                             &out),
+                  0)
+            << out;
+        EXPECT_EQ(RunProgram({"mplex", "-v", "0", "-f", "8", "-o", ps, m2v, mp2}, &out), 0) << out;
+        return ps;
+    });
 }
 
 std::string PulldownFilmEs() {
-    namespace fs = std::filesystem;
-    const fs::path target = fs::path(KIVO_FIXTURE_DIR) / "pulldown_film_10s.m2v";
-    if (fs::exists(target)) return target.string();
-    fs::create_directories(target.parent_path());
-    TempDir work;
-    const std::string m2v = work.file("film.m2v");
-    MakePulldownFilm(work, PulldownFilmEsSeconds, m2v);
-    PutInPlace(m2v, target);
-    return target.string();
+    return CachedPulldownClip("pulldown_film_10s.m2v", [](TempDir& work) {
+        const std::string m2v = work.file("film.m2v");
+        MakePulldownFilm(work, PulldownFilmEsSeconds, m2v);
+        return m2v;
+    });
 }
 
 std::string PlainWmv() { return SyncWmv("sync_plain.wmv", 0, 0); }
