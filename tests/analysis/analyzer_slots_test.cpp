@@ -324,12 +324,18 @@ TEST_F(AnalyzerSlotsTest, AFailedScanKeepsTheMoviesFlagsAndIsLoggedAndShownOnlyW
     struct Case {
         const char* name;
         std::string movie, workFolder;
-        std::string pullText;  // the frame pull's own text, shown first in a plain box
+        uint32_t frames;
+        std::string pullText;  // the scan's own text, shown first in a plain box
     };
     const Case cases[] = {
-        {"not a movie", out.file("broken.avi"), out.path().string() + "/",
+        {"not a movie", out.file("broken.avi"), out.path().string() + "/", 150,
          out.file("broken_scan.avs") + " couldn't be read"},
-        {"no work folder for the scan script", test::InterlacedClip(true), out.file("gone") + "/", ""},
+        {"no work folder for the scan script", test::InterlacedClip(true), out.file("gone") + "/", 150,
+         "Error writing " + out.file("gone") + "/field_interlaced_tff_scan.avs"},
+        // A recording whose writer stopped before it wrote its header: the
+        // library finds neither its length nor its frame count.
+        {"no frame count", test::HeaderlessCaptureClip(), out.path().string() + "/", 0,
+         test::HeaderlessCaptureClip() + " has no frame count: its fields cannot be scanned"},
     };
     for (const Case& c : cases) {
         for (bool display : {false, true}) {
@@ -339,7 +345,7 @@ TEST_F(AnalyzerSlotsTest, AFailedScanKeepsTheMoviesFlagsAndIsLoggedAndShownOnlyW
             PathSettings().outputFolder = c.workFolder;
             ClearMovieList();
             Movies().count = 0;
-            const int row = AddMovie(5, c.movie, 150, PalFrameTime);
+            const int row = AddMovie(5, c.movie, c.frames, PalFrameTime);
             // The flags the movie came with (the probe's or the list's).
             aviRec& info = Movies().slots[5].info;
             info.interlaced = true;
@@ -353,11 +359,10 @@ TEST_F(AnalyzerSlotsTest, AFailedScanKeepsTheMoviesFlagsAndIsLoggedAndShownOnlyW
                                      "Please read the \"advanced video\" page on the KIVO webpage ";
             std::vector<std::string> boxes;
             for (const auto& box : window.boxes) boxes.push_back(box.text);
-            std::vector<std::string> expectedBoxes;
-            if (!c.pullText.empty()) expectedBoxes.push_back(c.pullText);
+            std::vector<std::string> expectedBoxes = {c.pullText};
             if (display) expectedBoxes.push_back(text);
             EXPECT_EQ(boxes, expectedBoxes) << c.name;
-            if (!c.pullText.empty()) {
+            if (!window.boxes.empty()) {
                 EXPECT_EQ(window.boxes.front().type, MsgType::Plain) << c.name;
             }
             if (display) {

@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "support/field_clips.h"
 #include "support/fixtures.h"
+#include "support/small_disk.h"
 #include "support/unstreamable_clips.h"
 #include "scripted_frame_server.h"
 
@@ -418,14 +419,44 @@ TEST(ScanMovie, FailuresLeaveTheFilesOfTheFailingPass) {
     EXPECT_FALSE(fs::exists(dir.file("gone_scan.log")));
     EXPECT_EQ(job.failureText, dir.file("gone_scan.avs") + " couldn't be read");
 
+    // Every failure says why, in the box shown before the log's codec hint.
     TThreadParams zero;
     FillJob(zero, test::Progressive25Clip(), 0, dir.path().string());
     EXPECT_FALSE(ScanMovie(zero));
     EXPECT_FALSE(fs::exists(dir.file("field_progressive25_scan.avs")));
+    EXPECT_EQ(zero.failureText, test::Progressive25Clip() + " has no frame count: its fields cannot be scanned");
 
     TThreadParams noFolder;
     FillJob(noFolder, test::Progressive25Clip(), 150, dir.file("missing"));
     EXPECT_FALSE(ScanMovie(noFolder));
+    EXPECT_EQ(noFolder.failureText, "Error writing " + dir.file("missing") + "/field_progressive25_scan.avs");
+}
+
+TEST(ScanMovie, ABrokenLogOrAFullDiskIsNamedInTheFailureText) {
+    struct Case {
+        const char* name;
+        test::ScriptedFrameServer::LineFor line;
+    };
+    const Case cases[] = {
+        {"combing log", [](const framesrv::ScanScript&, uint32_t) -> std::string { return "true"; }},
+        {"field-order log",
+         [](const framesrv::ScanScript& s, uint32_t) -> std::string { return s.fieldOrderPass ? "x-y" : "true-true"; }},
+    };
+    for (const Case& c : cases) {
+        ScriptedScan scan(c.line);
+        EXPECT_FALSE(scan.Run(1000)) << c.name;
+        EXPECT_EQ(scan.job.failureText, "Error reading " + scan.dir.file("movie_scan.log")) << c.name;
+    }
+
+    // The script cannot be written out on a full disk.
+    TempDir dir;
+    test::SmallDisk disk(dir.path().string(), 8);
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    WriteFile(dir.file("filler"), std::string(8 * 1024, 'x'));
+    TThreadParams job;
+    FillJob(job, test::Progressive25Clip(), 150, dir.path().string());
+    EXPECT_FALSE(ScanMovie(job));
+    EXPECT_EQ(job.failureText, "Error writing " + dir.file("field_progressive25_scan.avs"));
 }
 
 TEST(ScanMovie, ATruncatedMovieFailsAtTheFirstFrameItNoLongerHolds) {
