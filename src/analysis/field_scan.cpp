@@ -315,7 +315,27 @@ bool ScanMovie(TThreadParams& job) {
     if (!claim.Held()) return false;
     RemoveFile(script);
     RemoveFile(log);
-    if (job.frameCount == 0) return false;
+    // A failed scan shows its text in a box, and only a generic line goes to
+    // the log: every failure says what went wrong.
+    if (job.frameCount == 0) {
+        // A capture stopped before it wrote its header: nothing to sample by.
+        job.failureText = job.moviePath + " has no frame count: its fields cannot be scanned";
+        return false;
+    }
+    const auto writeScript = [&](uint32_t every, bool fieldOrderPass) {
+        bool written = false;
+        try {
+            written = WriteScanScriptEvery(job.moviePath, every, script, fieldOrderPass, log);
+        } catch (const std::ios_base::failure&) {
+            // A full disk.
+        }
+        if (!written) job.failureText = "Error writing " + script;
+        return written;
+    };
+    const auto logUnread = [&] {
+        job.failureText = "Error reading " + log;
+        return false;
+    };
 
     // The combing pass; where too few of its runs move (an interview, a
     // static shot), once more with five times the runs before giving up.
@@ -323,10 +343,10 @@ bool ScanMovie(TThreadParams& job) {
     CombTally tally;
     int declared = -1;
     for (;;) {
-        if (!WriteScanScriptEvery(job.moviePath, every, script, false, log)) return false;
+        if (!writeScript(every, false)) return false;
         if (!PullAllFrames(script, job, &declared)) return false;
         RemoveFile(script);
-        if (!ReadCombLog(log, tally)) return false;
+        if (!ReadCombLog(log, tally)) return logUnread();
         if (tally.groups >= kFewMovingGroups || every <= kDensestInterval) break;
         every = std::max(kDensestInterval, every / 5);
         RemoveFile(log);
@@ -343,10 +363,10 @@ bool ScanMovie(TThreadParams& job) {
     int less = 0;
     int greater = 0;
     for (const uint32_t runStep : {kFieldOrderRunStep, 1u}) {
-        if (!WriteScanScriptEvery(job.moviePath, every * runStep, script, true, log)) return false;
+        if (!writeScript(every * runStep, true)) return false;
         if (!PullAllFrames(script, job)) return false;
         RemoveFile(script);
-        if (!ReadFieldOrderVotes(log, &tally.countedRuns, runStep, less, greater)) return false;
+        if (!ReadFieldOrderVotes(log, &tally.countedRuns, runStep, less, greater)) return logUnread();
         RemoveFile(log);
         if (less != greater) break;
     }
