@@ -262,7 +262,8 @@ TEST_F(AnalyzeThreadTest, AFailedScanReportsFailedThenFinishedAndStoresNothing) 
     EXPECT_FALSE(fs::exists(program.file("kivo.db")));
     // The log of the failing pass stays for the user to look at.
     EXPECT_TRUE(fs::exists(out.file("movie_scan.log")));
-    EXPECT_TRUE(job.failureText.empty());  // a parse failure shows no text of its own
+    // It is named in the box shown before the log's codec hint.
+    EXPECT_EQ(job.failureText, "Error reading " + out.file("movie_scan.log"));
 }
 
 TEST_F(AnalyzeThreadTest, AnOpenFailureHandsItsTextOver) {
