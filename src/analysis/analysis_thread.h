@@ -66,6 +66,9 @@ struct TThreadParams {
     bool topFieldFirst = true;
     std::atomic<int> progress{0};
     bool failed = false;
+    // The scan found no motion anywhere (a still picture, a slide show): its
+    // fields could not be judged, and the verdict is progressive.
+    bool noMotion = false;
     // The failure text of the frame pull, handed to the user-interface thread,
     // which shows it before it handles the job's AnalyzerFailed.
     std::string failureText;

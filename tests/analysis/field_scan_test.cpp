@@ -190,6 +190,7 @@ struct ScanResult {
     bool ok;
     bool telecined, interlaced, topFieldFirst;
     std::vector<int> progress;
+    bool noMotion;
 };
 
 // Records the job's messages as the window would receive them.
@@ -224,7 +225,7 @@ ScanResult Scan(const std::string& movie, uint32_t frames) {
     job.telecined = false;
     job.interlaced = false;
     job.topFieldFirst = true;
-    ScanResult r{ScanMovie(job), job.telecined, job.interlaced, job.topFieldFirst, recorder.progress};
+    ScanResult r{ScanMovie(job), job.telecined, job.interlaced, job.topFieldFirst, recorder.progress, job.noMotion};
     // A completed scan leaves no file behind.
     if (r.ok) {
         EXPECT_TRUE(fs::is_empty(dir.path())) << movie;
@@ -338,6 +339,46 @@ TEST(ScanMovie, RightOnFootageOfLowLightLittleMotionAndStillScenes) {
     }
 }
 
+TEST(ScanMovie, AMovieWithoutMotionIsProgressiveWithoutAnError) {
+    // Without motion the fields cannot be judged, and a picture without
+    // motion shows no combing: coded progressive, it looks as it should. The
+    // scan failed for them, and the user saw an error for a normal movie.
+    const std::string pal = "720x576";
+    const std::vector<std::string> xvid = {"-c:v", "mpeg4", "-q:v", "3", "-vtag", "XVID"};
+    const std::vector<std::string> wmv = {"-c:v", "wmv2", "-b:v", "5000k"};
+    const std::vector<std::string> mpegBff = {"-c:v", "mpeg2video", "-b:v", "6000k", "-flags", "+ildct+ilme",
+                                              "-top", "0", "-f", "vob"};
+    struct Case {
+        const char* name;
+        std::string movie;
+        bool topFieldFirst;  // the order the stream declares stands
+        bool noMotion;
+    };
+    const Case cases[] = {
+        {"still picture, MPEG-4 AVI", test::MotionlessClip("field_still_25.avi", test::StillPictureGraph(pal, "25"), xvid),
+         true, true},
+        {"still picture, WMV2", test::MotionlessClip("field_still_25.wmv", test::StillPictureGraph(pal, "25"), wmv),
+         true, true},
+        {"still picture coded interlaced bottom field first, MPEG-2",
+         test::MotionlessClip("field_still_bff_25.mpg", test::StillPictureGraph(pal, "25"), mpegBff), false, true},
+        {"slide show at 29.97, WMV2",
+         test::MotionlessClip("field_slides_2997.wmv", test::SlideShowGraph("720x480", "30000/1001"), wmv), true,
+         true},
+        // Grain moves: the scan measures it, and finds no combing in it.
+        {"still photograph with film grain, MPEG-2",
+         test::MotionlessClip("field_still_grain_25.mpg",
+                              test::StillPictureGraph(pal, "25") + ",noise=alls=14:allf=t+u",
+                              {"-c:v", "mpeg2video", "-b:v", "6000k", "-f", "vob"}),
+         true, false},
+    };
+    for (const Case& c : cases) {
+        aviRec rec;
+        ASSERT_TRUE(ProbeMovie(c.movie, rec, ProbeVideo)) << c.name;
+        const ScanResult r = ExpectVerdict({c.name, c.movie, rec.frameCount, false, false, c.topFieldFirst});
+        EXPECT_EQ(r.noMotion, c.noMotion) << c.name;
+    }
+}
+
 // Scans with the stand-in frame server, whose log line for output frame e
 // of a script comes from `line`; 25 frames in every pass.
 struct ScriptedScan {
@@ -390,13 +431,14 @@ TEST(ScanMovie, WithoutEvidenceTheDeclaredFieldOrderStands) {
 
 TEST(ScanMovie, TooFewMovingRunsSampleTheMovieMoreDensely) {
     // An interview: at one run in 50 frames nothing moves; at one in 10 the
-    // head's runs move and comb. Only without any moving run does the scan fail.
+    // head's runs move and comb. Without any moving run, a still movie.
     for (const bool movesWhenDense : {true, false}) {
         ScriptedScan scan([&](const framesrv::ScanScript& s, uint32_t) -> std::string {
             if (s.fieldOrderPass) return "9.0-5.0";
             return movesWhenDense && s.every == 10 ? "true-true" : "false-false";
         });
-        EXPECT_EQ(scan.Run(1000), movesWhenDense);
+        EXPECT_TRUE(scan.Run(1000));
+        EXPECT_EQ(scan.job.noMotion, !movesWhenDense);
         std::vector<uint32_t> intervals;
         for (const auto& script : scan.server.scripts)
             if (!script.fieldOrderPass) intervals.push_back(script.every);
@@ -405,6 +447,22 @@ TEST(ScanMovie, TooFewMovingRunsSampleTheMovieMoreDensely) {
             EXPECT_TRUE(scan.job.interlaced);
             EXPECT_TRUE(scan.job.topFieldFirst);
         }
+    }
+}
+
+TEST(ScanMovie, WithoutMotionTheStreamsOrderStandsAndNoFieldOrderPassRuns) {
+    // Combed but never moving lines (a still's noise) are no evidence either.
+    for (const int declared : {1, 0, -1}) {
+        ScriptedScan scan([](const framesrv::ScanScript&, uint32_t) -> std::string { return "true-false"; });
+        scan.server.declaredTopFieldFirst = declared;
+        ASSERT_TRUE(scan.Run(1000)) << declared;
+        EXPECT_TRUE(scan.job.noMotion) << declared;
+        EXPECT_FALSE(scan.job.interlaced) << declared;
+        EXPECT_FALSE(scan.job.telecined) << declared;
+        EXPECT_EQ(scan.job.topFieldFirst, declared != 0) << declared;
+        for (const auto& script : scan.server.scripts) EXPECT_FALSE(script.fieldOrderPass) << declared;
+        EXPECT_TRUE(scan.job.failureText.empty());
+        EXPECT_TRUE(fs::is_empty(scan.dir.path())) << declared;
     }
 }
 

@@ -118,6 +118,26 @@ inline std::string HeaderlessCaptureClip() {
     });
 }
 
+// Movies without motion anywhere, `rate` frames a second of `size`: a still
+// picture (one frame of soft detail, held), or a slide show of three still
+// test cards, 2 s each.
+inline std::string StillPictureGraph(const std::string& size, const std::string& rate) {
+    return "testsrc2=size=" + size + ":rate=" + rate + ",trim=end_frame=1,loop=loop=-1:size=1,settb=1/(" + rate +
+           "),setpts=N,gblur=sigma=1";
+}
+inline std::string SlideShowGraph(const std::string& size, const std::string& rate) {
+    const std::string card = "=size=" + size + ":rate=" + rate + ":duration=2";
+    return "smptebars" + card + "[a];rgbtestsrc" + card + "[b];pal75bars" + card + "[c];[a][b][c]concat=n=3";
+}
+// 6 s of such a graph in the coding given.
+inline std::string MotionlessClip(const std::string& name, const std::string& graph,
+                                  const std::vector<std::string>& coding) {
+    std::vector<std::string> args = {"-f", "lavfi", "-i", graph, "-t", "6"};
+    args.insert(args.end(), coding.begin(), coding.end());
+    args.push_back("-an");
+    return MakeClip(name, args);
+}
+
 }  // namespace kivo::test
 
 namespace kivo::test {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -13,11 +14,13 @@
 #include "jobs/movie_list.h"
 #include "jobs/movie_loading.h"
 #include "jobs/settings_records.h"
+#include "platform/file_names.h"
 #include "platform/paths.h"
 #include "support/field_clips.h"
 #include "support/fixtures.h"
 #include "support/list_window.h"
 #include "support/listed_movie.h"
+#include "support/scripted_form.h"
 #include "ui/main_window.h"
 
 namespace kivo {
@@ -75,6 +78,39 @@ TEST_F(AnalyzerWindow, AnAddedMpegMovieShowsItsStreamsFlagsUntilItsScanReports) 
     ASSERT_TRUE(kivo::AddMovie(bff, bff, true));
     EXPECT_EQ(RunningAnalyzers, 0);
     EXPECT_EQ(Movies().grid[2][gcFields], "NIB");
+}
+
+// The window whose boxes are recorded instead of shown.
+class AnalyzerScriptedWindow : public test::BasicListWindowTest<test::ScriptedForm> {};
+
+TEST_F(AnalyzerScriptedWindow, AStillMovieAddedWithAutoScanIsCodedProgressiveWithoutAnError) {
+    // A still picture has no motion to judge its fields by: it ended in an
+    // error for a normal movie. A movie that starts still keeps the verdict
+    // of its moving part.
+    Options().autoScanFields = true;
+    Hidden().DisplayCodecErrors = true;
+    const std::string still = test::MotionlessClip("field_still_25.wmv", test::StillPictureGraph("720x576", "25"),
+                                                   {"-c:v", "wmv2", "-b:v", "5000k"});
+    const std::string stillFirst =
+        test::FieldKindClip(test::FieldKind::StillThenMotion, false, test::FieldContainer::Wmv, false);
+    ASSERT_TRUE(kivo::AddMovie(still, still, true));
+    ASSERT_TRUE(kivo::AddMovie(stillFirst, stillFirst, true));
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (RunningAnalyzers > 0 && std::chrono::steady_clock::now() < deadline)
+        QTest::qWait(5);
+    ASSERT_EQ(RunningAnalyzers, 0);
+    EXPECT_TRUE(form->boxes.empty()) << form->boxes.front().text;
+    EXPECT_EQ(Movies().grid[1][gcFields], "NP-");
+    EXPECT_FALSE(Movies().slots[1].info.interlaced);
+    EXPECT_EQ(Movies().grid[2][gcFields], "NIB");
+    const QString log = form->logPage.Memo1->toPlainText();
+    EXPECT_TRUE(log.contains("No motion found in [field_still_25.wmv]: its fields cannot be judged, so it is coded "
+                             "as progressive"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("Fields for [field_still_25.wmv] = NP-"));
+    EXPECT_FALSE(log.contains("No motion found in [" + QString::fromStdString(ExtractFileName(stillFirst))));
+    EXPECT_FALSE(log.contains("ERROR"));
 }
 
 TEST_F(AnalyzerWindow, OverridesActOnTheSelectedRow) {
