@@ -44,6 +44,7 @@ int AnalyzeThread(TThreadParams& job) {
     job.telecined = false;
     job.interlaced = false;
     job.topFieldFirst = true;
+    job.noMotion = false;
     job.failureText.clear();
     int exitCode = 1;
     const uint32_t fingerprint = MovieFingerprint(job.moviePath);

@@ -181,6 +181,9 @@ void WMAnalyzer(const AnalyzerMessage& message) {
                     info.telecined = job.telecined;
                     info.interlaced = job.interlaced;
                     info.topFieldFirst = job.topFieldFirst;
+                    if (job.noMotion)
+                        LogLine("No motion found in [" + ExtractFileName(Movies().slots[m].videoPath) +
+                                "]: its fields cannot be judged, so it is coded as progressive");
                 }
                 ShowFieldStatus(m);
             }

@@ -351,7 +351,18 @@ bool ScanMovie(TThreadParams& job) {
         every = std::max(kDensestInterval, every / 5);
         RemoveFile(log);
     }
-    if (!CombVerdict(tally, job.telecined, job.interlaced)) return false;
+    if (tally.groups == 0 && !tally.countedRuns.empty()) {
+        // Nothing moved even sampled densely: a still picture, a slide show.
+        // Its fields cannot be judged, and a picture without motion shows no
+        // combing: coded progressive, it looks as it should.
+        job.telecined = false;
+        job.interlaced = false;
+        job.topFieldFirst = declared != 0;
+        job.noMotion = true;
+        RemoveFile(log);
+        return true;
+    }
+    if (!CombVerdict(tally, job.telecined, job.interlaced)) return logUnread();
     RemoveFile(log);
     if (!job.interlaced) return true;
 
