@@ -338,7 +338,7 @@ bool ScanMovie(TThreadParams& job) {
     };
 
     // The combing pass; where too few of its runs move (an interview, a
-    // static shot), once more with five times the runs before giving up.
+    // static shot), once more with five times the runs.
     uint32_t every = SamplingInterval(job.frameCount);
     CombTally tally;
     int declared = -1;

@@ -346,8 +346,8 @@ TEST(ScanMovie, AMovieWithoutMotionIsProgressiveWithoutAnError) {
     const std::string pal = "720x576";
     const std::vector<std::string> xvid = {"-c:v", "mpeg4", "-q:v", "3", "-vtag", "XVID"};
     const std::vector<std::string> wmv = {"-c:v", "wmv2", "-b:v", "5000k"};
-    const std::vector<std::string> mpegBff = {"-c:v", "mpeg2video", "-b:v", "6000k", "-flags", "+ildct+ilme",
-                                              "-top", "0", "-f", "vob"};
+    const std::vector<std::string> mpegBff = {"-c:v",        "mpeg2video", "-b:v", "6000k", "-flags",
+                                              "+ildct+ilme", "-top",       "0",    "-f",    "vob"};
     struct Case {
         const char* name;
         std::string movie;
@@ -355,15 +355,14 @@ TEST(ScanMovie, AMovieWithoutMotionIsProgressiveWithoutAnError) {
         bool noMotion;
     };
     const Case cases[] = {
-        {"still picture, MPEG-4 AVI", test::MotionlessClip("field_still_25.avi", test::StillPictureGraph(pal, "25"), xvid),
-         true, true},
+        {"still picture, MPEG-4 AVI",
+         test::MotionlessClip("field_still_25.avi", test::StillPictureGraph(pal, "25"), xvid), true, true},
         {"still picture, WMV2", test::MotionlessClip("field_still_25.wmv", test::StillPictureGraph(pal, "25"), wmv),
          true, true},
         {"still picture coded interlaced bottom field first, MPEG-2",
          test::MotionlessClip("field_still_bff_25.mpg", test::StillPictureGraph(pal, "25"), mpegBff), false, true},
         {"slide show at 29.97, WMV2",
-         test::MotionlessClip("field_slides_2997.wmv", test::SlideShowGraph("720x480", "30000/1001"), wmv), true,
-         true},
+         test::MotionlessClip("field_slides_2997.wmv", test::SlideShowGraph("720x480", "30000/1001"), wmv), true, true},
         // Grain moves: the scan measures it, and finds no combing in it.
         {"still photograph with film grain, MPEG-2",
          test::MotionlessClip("field_still_grain_25.mpg",

@@ -101,18 +101,18 @@ inline std::string SlowZoomClip(const std::string& name, const std::vector<std::
 // stopped before it finishes the file: no frame counts in its headers, sizes
 // of "unknown", no index (100 frames).
 inline std::string HeaderlessCaptureClip() {
-    const std::string avi = MakeClip("field_capture_source.avi", {"-f", "lavfi", "-i",
-                                                                  "testsrc2=size=352x288:rate=25:duration=4", "-vf",
-                                                                  "gblur=sigma=1", "-c:v", "mpeg4", "-an"});
+    const std::string avi =
+        MakeClip("field_capture_source.avi", {"-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25:duration=4", "-vf",
+                                              "gblur=sigma=1", "-c:v", "mpeg4", "-an"});
     return MakeDerivedClip("field_capture_headerless.avi", {avi}, [](const std::vector<std::string>& bytes) {
         std::string file = bytes[0];
         const auto put32 = [&file](size_t at, uint32_t value) {
             for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
         };
         file = file.substr(0, file.rfind("idx1"));
-        put32(4, 0xFFFFFFFFu);                     // RIFF size
-        put32(48, 0);                              // the main header's total frames
-        put32(file.find("strh") + 8 + 32, 0);      // the video stream's length
+        put32(4, 0xFFFFFFFFu);                      // RIFF size
+        put32(48, 0);                               // the main header's total frames
+        put32(file.find("strh") + 8 + 32, 0);       // the video stream's length
         put32(file.find("movi") - 4, 0xFFFFFFFFu);  // the size of the frames' list
         return file;
     });

@@ -105,8 +105,9 @@ TEST_F(AnalyzerScriptedWindow, AStillMovieAddedWithAutoScanIsCodedProgressiveWit
     EXPECT_FALSE(Movies().slots[1].info.interlaced);
     EXPECT_EQ(Movies().grid[2][gcFields], "NIB");
     const QString log = form->logPage.Memo1->toPlainText();
-    EXPECT_TRUE(log.contains("No motion found in [field_still_25.wmv]: its fields cannot be judged, so it is coded "
-                             "as progressive"))
+    EXPECT_TRUE(
+        log.contains("No motion found in [field_still_25.wmv]: its fields cannot be judged, so it is coded "
+                     "as progressive"))
         << log.toStdString();
     EXPECT_TRUE(log.contains("Fields for [field_still_25.wmv] = NP-"));
     EXPECT_FALSE(log.contains("No motion found in [" + QString::fromStdString(ExtractFileName(stillFirst))));
