@@ -26,17 +26,6 @@ namespace {
 int rows = 0;
 int right = 0;
 
-// Film at 23.976 pictures a second made 29.97 by the 3:2 pattern (two woven
-// frames in every five), 720 x 480, from other sources than the table's:
-// grain over soft detail, soft detail in low light, a fractal zoom. `coding`
-// is the container's encoder, as the capture or the authoring tool chose.
-std::string ThreeTwoClip(const std::string& name, const std::string& picture, const std::vector<std::string>& coding) {
-    std::vector<std::string> args = {"-f", "lavfi", "-i", picture + ",telecine=pattern=23,format=yuv420p", "-t", "6"};
-    args.insert(args.end(), coding.begin(), coding.end());
-    args.push_back("-an");
-    return MakeClip(name, args);
-}
-
 void Row(const std::string& kind, const std::string& container, const char* rate, const std::string& movie,
          const std::string& truth, const std::string& work) {
     kivo::aviRec rec;
@@ -99,21 +88,17 @@ int main() {
     // table's clean soft picture: grain, low light, fine detail that zooms,
     // coded with interlaced DCT as such material often is. Printed beside
     // the table; it does not decide the exit code.
-    const std::string grainy = "testsrc2=size=720x480:rate=24000/1001,gblur=sigma=1.5,noise=alls=22:allf=t+u";
-    const std::string dark = "testsrc2=size=720x480:rate=24000/1001,gblur=sigma=1.5,lutyuv=y='16+(val-16)*34/219'";
-    const std::string zoom = "mandelbrot=size=720x480:rate=24000/1001";
-    const std::vector<std::string> avi = {"-c:v", "mpeg4", "-q:v", "4", "-g", "50", "-flags", "+ildct+ilme", "-top", "1"};
-    const std::vector<std::string> wmv = {"-c:v", "wmv2", "-b:v", "4000k"};
-    const std::vector<std::string> mpg = {"-c:v", "mpeg2video", "-b:v", "6000k", "-g", "15", "-bf", "2",
-                                          "-flags", "+ildct+ilme", "-top", "1", "-f", "vob"};
+    const auto avi = PulldownCoding(FieldContainer::Avi);
+    const auto wmv = PulldownCoding(FieldContainer::Wmv);
+    const auto mpg = PulldownCoding(FieldContainer::MpegPs);
     std::printf("\n| %-28s | %-3s | %-5s | truth | verdict | | scan |\n", "3:2 pulldown", "box", "fps");
     std::printf("|---|---|---|---|---|---|---|\n");
-    Row("grainy", "avi", "29.97", ThreeTwoClip("pulldown32_grainy.avi", grainy, avi), "TP-", work);
-    Row("grainy", "wmv", "29.97", ThreeTwoClip("pulldown32_grainy.wmv", grainy, wmv), "TP-", work);
-    Row("grainy", "mpg", "29.97", ThreeTwoClip("pulldown32_grainy.mpg", grainy, mpg), "TP-", work);
-    Row("dark", "avi", "29.97", ThreeTwoClip("pulldown32_dark.avi", dark, avi), "TP-", work);
-    Row("zoom", "avi", "29.97", ThreeTwoClip("pulldown32_zoom.avi", zoom, avi), "TP-", work);
-    Row("zoom", "wmv", "29.97", ThreeTwoClip("pulldown32_zoom.wmv", zoom, wmv), "TP-", work);
+    Row("grainy", "avi", "29.97", PulldownClip("pulldown32_grainy.avi", kGrainyFilm, avi), "TP-", work);
+    Row("grainy", "wmv", "29.97", PulldownClip("pulldown32_grainy.wmv", kGrainyFilm, wmv), "TP-", work);
+    Row("grainy", "mpg", "29.97", PulldownClip("pulldown32_grainy.mpg", kGrainyFilm, mpg), "TP-", work);
+    Row("dark", "avi", "29.97", PulldownClip("pulldown32_dark.avi", kDarkFilm, avi), "TP-", work);
+    Row("zoom", "avi", "29.97", PulldownClip("pulldown32_zoom.avi", kZoomFilm, avi), "TP-", work);
+    Row("zoom", "wmv", "29.97", PulldownClip("pulldown32_zoom.wmv", kZoomFilm, wmv), "TP-", work);
     std::printf("\n%d of %d 3:2 pulldown verdicts right\n", right - tableRight, rows - tableRows);
     fs::remove_all(work);
     return tableRight == tableRows ? 0 : 1;

@@ -253,6 +253,47 @@ inline std::string FieldKindClip(FieldKind kind, bool topFieldFirst, FieldContai
                     args);
 }
 
+// --- 3:2 pulldown as film transfers and captures have it ------------------
+// Film at 23.976 pictures a second made 29.97 by the 3:2 pattern (two woven
+// frames in every five), 720 x 480, 6 seconds, unlike the clean soft picture
+// of the kinds below: grain over soft detail, soft detail in low light, a
+// fractal zoom.
+
+inline const std::string kGrainyFilm =
+    "testsrc2=size=720x480:rate=24000/1001,gblur=sigma=1.5,noise=alls=22:allf=t+u";
+inline const std::string kDarkFilm =
+    "testsrc2=size=720x480:rate=24000/1001,gblur=sigma=1.5,lutyuv=y='16+(val-16)*34/219'";
+inline const std::string kZoomFilm = "mandelbrot=size=720x480:rate=24000/1001";
+
+// The coding of such a clip in `container`, as the capture or the authoring
+// tool chose it: interlaced DCT in AVI and MPEG (the usual way of NTSC
+// MPEG-2), wmv2 starved at 4 Mbit/s.
+inline std::vector<std::string> PulldownCoding(FieldContainer container, bool topFieldFirst = true) {
+    const std::string top = topFieldFirst ? "1" : "0";
+    switch (container) {
+        case FieldContainer::Avi:
+            return {"-c:v", "mpeg4", "-q:v", "4", "-g", "50", "-flags", "+ildct+ilme", "-top", top};
+        case FieldContainer::Wmv: return {"-c:v", "wmv2", "-b:v", "4000k"};
+        case FieldContainer::MpegPs:
+            return {"-c:v", "mpeg2video", "-b:v", "6000k", "-g", "15", "-bf", "2", "-flags", "+ildct+ilme",
+                    "-top", top, "-f", "vob"};
+    }
+    return {};
+}
+
+// `film` made 29.97 by 3:2 pulldown from its top field (or its bottom field)
+// first and coded by `coding`.
+inline std::string PulldownClip(const std::string& name, const std::string& film, const std::vector<std::string>& coding,
+                                bool topFieldFirst = true) {
+    std::vector<std::string> args = {"-f", "lavfi", "-i",
+                                     film + ",telecine=" + (topFieldFirst ? "" : "first_field=bottom:") +
+                                         "pattern=23,format=yuv420p",
+                                     "-t", "6"};
+    args.insert(args.end(), coding.begin(), coding.end());
+    args.push_back("-an");
+    return MakeClip(name, args);
+}
+
 // 4 minutes of interlaced MPEG-2 with B-frames and sound in a program
 // stream, a group of 12 pictures, at a small size (6000 frames).
 inline std::string LongInterlacedMpegClip() {
