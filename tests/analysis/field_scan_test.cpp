@@ -378,6 +378,41 @@ TEST(ScanMovie, AMovieWithoutMotionIsProgressiveWithoutAnError) {
     }
 }
 
+TEST(ScanMovie, HardTelecineIsTelecinedHoweverTheFilmIsCoded) {
+    // 3:2 pulldown as NTSC film is stored and captured. Interlaced DCT
+    // quantises field by field and leaves a few combed cells in the clean
+    // frames beside the woven pair, so groups counted three combed frames of
+    // five and the movie came out interlaced or progressive; wmv2 starved at
+    // 4 Mbit/s smears the combing of a fine zoom's woven frames away.
+    using test::FieldContainer;
+    using test::PulldownClip;
+    using test::PulldownCoding;
+    struct Case {
+        const char* name;
+        std::string movie;
+    };
+    const Case cases[] = {
+        {"grainy, MPEG-2 with interlaced DCT",
+         PulldownClip("pulldown32_grainy.mpg", test::kGrainyFilm, PulldownCoding(FieldContainer::MpegPs))},
+        {"grainy, bottom field first, MPEG-2 with interlaced DCT",
+         PulldownClip("pulldown32_grainy_bff.mpg", test::kGrainyFilm, PulldownCoding(FieldContainer::MpegPs, false),
+                      false)},
+        {"dark, MPEG-4 with interlaced DCT",
+         PulldownClip("pulldown32_dark.avi", test::kDarkFilm, PulldownCoding(FieldContainer::Avi))},
+        {"dark, bottom field first, MPEG-4 with interlaced DCT",
+         PulldownClip("pulldown32_dark_bff.avi", test::kDarkFilm, PulldownCoding(FieldContainer::Avi, false), false)},
+        {"grainy, wmv2 at 4 Mbit/s",
+         PulldownClip("pulldown32_grainy.wmv", test::kGrainyFilm, PulldownCoding(FieldContainer::Wmv))},
+        {"fractal zoom, wmv2 at 4 Mbit/s",
+         PulldownClip("pulldown32_zoom.wmv", test::kZoomFilm, PulldownCoding(FieldContainer::Wmv))},
+    };
+    for (const Case& c : cases) {
+        aviRec rec;
+        ASSERT_TRUE(ProbeMovie(c.movie, rec, ProbeVideo)) << c.movie;
+        ExpectVerdict({c.name, c.movie, rec.frameCount, true, false, true});
+    }
+}
+
 // Scans with the stand-in frame server, whose log line for output frame e
 // of a script comes from `line`; 25 frames in every pass.
 struct ScriptedScan {

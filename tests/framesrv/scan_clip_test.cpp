@@ -319,6 +319,43 @@ TEST(ScanClip, AStillPictureNeitherMovesNorCombs) {
     for (const auto& line : lines) EXPECT_EQ(line, "false-false");
 }
 
+TEST(ScanClip, A32PulldownRunShowsItsTwoWovenFramesAtEveryPhase) {
+    // Film made 29.97 by the 3:2 pattern from its first frame: frames 2 and
+    // 3 of every five are woven of two film pictures, the others are clean.
+    // Sampled every 11 frames, the runs start at each place of the pattern.
+    // Interlaced DCT leaves a few combed cells in some clean frames, which
+    // counted as a third combed frame of the run.
+    struct Case {
+        const char* name;
+        std::string movie;
+    };
+    const Case cases[] = {
+        {"dark, top field first",
+         test::PulldownClip("pulldown32_dark.avi", test::kDarkFilm, test::PulldownCoding(test::FieldContainer::Avi))},
+        {"grainy, bottom field first",
+         test::PulldownClip("pulldown32_grainy_bff.mpg", test::kGrainyFilm,
+                            test::PulldownCoding(test::FieldContainer::MpegPs, false), false)},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string log = dir.file("t_scan.log");
+        WriteFile(dir.file("t_scan.avs"), ScriptText(MakeScript(c.movie, log, false, 11)));
+        uint32_t code = 0;
+        std::string detail;
+        auto clip = ScanClip::Open(dir.file("t_scan.avs"), code, detail);
+        ASSERT_NE(clip, nullptr) << detail;
+        std::string error;
+        for (uint32_t e = 0; e < clip->FrameCount(); ++e) ASSERT_TRUE(clip->GetFrame(e, nullptr, error)) << error;
+        const auto lines = LogLines(log);
+        ASSERT_EQ(lines.size(), clip->FrameCount()) << c.name;
+        for (uint32_t e = 0; e + 5 <= lines.size(); ++e) {
+            const uint32_t frame = e / 5 * 11 + e % 5;
+            const bool woven = frame % 5 == 2 || frame % 5 == 3;
+            EXPECT_EQ(lines[e], woven ? "true-true" : "false-true") << c.name << ", frame " << frame;
+        }
+    }
+}
+
 TEST(ScanClip, FieldOrderPassComparesFieldsInBothOrders) {
     for (bool tff : {true, false}) {
         TempDir dir;
