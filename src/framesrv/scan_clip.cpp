@@ -129,65 +129,119 @@ bool ScanClip::AppendLog(const std::string& line, std::string& error) {
     return true;
 }
 
-bool ScanClip::GetFrame(uint32_t e, Plane* output, std::string& error) {
-    if (e >= frameCount_) {
-        error = "frame " + std::to_string(e) + " is past the end of the clip";
-        return false;
-    }
-    std::string line;
-    const Picture* shown = nullptr;
-    if (!script_.fieldOrderPass) {
+namespace {
+
+// The 16 x 16 luma corner the script's crop delivers.
+Plane OutputCrop(const Plane& luma) {
+    Plane out;
+    out.width = std::min(kScanOutputSize, luma.width);
+    out.height = std::min(kScanOutputSize, luma.height);
+    out.stride = out.width;
+    out.data.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        std::copy(luma.row(y), luma.row(y) + out.width, out.data.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
+    return out;
+}
+
+}  // namespace
+
+void ScanClip::MeasureRun(uint32_t run) {
+    measuredRun_ = run;
+    runLines_.clear();
+    runCrops_.clear();
+    runError_.clear();
+    const uint32_t length = std::min(script_.length, script_.every);
+    bool combed[kPulldownCycle] = {};
+    bool moving[kPulldownCycle] = {};
+    RepeatedField repeats[kPulldownCycle] = {};
+    uint32_t measured = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        const uint64_t k = static_cast<uint64_t>(run) * length + i;
+        if (k >= samples_) break;
         // Motion is measured against the frame of the movie before the
         // sampled one, not against the sample before it: the first frame of
         // a run lies a stretch of the movie after the last one of the run
         // before, and the very first has no sample before it at all (taken
         // as still, it made every first group look telecined). The movie's
         // first frame is measured against the one after it.
-        const uint32_t frame = SourceFrame(e);
+        const uint32_t frame = SourceFrame(static_cast<uint32_t>(k));
         const uint32_t neighbour = frame > 0 ? frame - 1 : frame + 1;
         const Picture* cur = nullptr;
         const Picture* prev = nullptr;
-        if (!MovieFrame(neighbour, prev, error) || !MovieFrame(frame, cur, error)) return false;
-        // Both are cached now; the second reading may have moved the first.
-        if (!MovieFrame(neighbour, prev, error)) return false;
-        const bool combed = IsCombed(cur->y);
-        const bool moving = neighbour < MovieFrameCount() && IsMoving(*cur, *prev);
-        line = std::string(BoolText(combed)) + "-" + BoolText(moving);
-        shown = cur;
-    } else {
-        // Field e of the separated sample: frame e / 2, its first field for
-        // even e. Bottom field first takes the bottom field first (diffa).
-        auto fieldDiff = [&](bool topFirst, double& diff) -> bool {
-            diff = 0.0;
-            if (e == 0) return true;
-            const Picture* prev = nullptr;
-            const Picture* cur = nullptr;
-            if (!Sample((e - 1) / 2, prev, error)) return false;
-            if (!Sample(e / 2, cur, error)) return false;
-            if (!Sample((e - 1) / 2, prev, error)) return false;  // both cached now
-            const bool prevTop = ((e - 1) % 2 == 0) == topFirst;
-            const bool curTop = (e % 2 == 0) == topFirst;
-            diff = WeightedDifference(Field(*cur, curTop), Field(*prev, prevTop));
-            return true;
-        };
-        double diffa = 0.0;
-        double diffb = 0.0;
-        if (!fieldDiff(false, diffa) || !fieldDiff(true, diffb)) return false;
-        line = DecimalText(diffa) + "-" + DecimalText(diffb);
-        if (!Sample(e / 2, shown, error)) return false;
+        // Both are cached after the first two readings; the second may have
+        // moved the first.
+        if (!MovieFrame(neighbour, prev, runError_) || !MovieFrame(frame, cur, runError_) ||
+            !MovieFrame(neighbour, prev, runError_))
+            break;
+        const bool isCombed = IsCombed(cur->y);
+        const bool isMoving = neighbour < MovieFrameCount() && IsMoving(*cur, *prev);
+        if (i < kPulldownCycle) {
+            combed[i] = isCombed;
+            moving[i] = isMoving;
+            // A field repeated from the frame after is no trace of pulldown.
+            repeats[i] =
+                frame > 0 && isMoving ? RepeatedFieldOf(FieldChangesFrom(cur->y, prev->y)) : RepeatedField::None;
+        }
+        runLines_.push_back(std::string(BoolText(isCombed)) + "-" + BoolText(isMoving));
+        runCrops_.push_back(OutputCrop(cur->y));
+        ++measured;
     }
+    // A run whose fields show 3:2 pulldown is combed in its two woven frames
+    // and nowhere else: the few cells that interlaced DCT or a starved codec
+    // leaves combed in a clean frame beside them (as many as a head that
+    // barely moves combs in true interlacing) would make the run count
+    // three combed frames, and a fine picture's woven frames can lose their
+    // combing to the codec altogether.
+    bool woven[kPulldownCycle] = {};
+    if (length == kPulldownCycle && measured == kPulldownCycle && PulldownWovenFrames(repeats, woven)) {
+        for (uint32_t i = 0; i < kPulldownCycle; ++i) {
+            if (woven[i] == combed[i]) continue;
+            runLines_[i] = std::string(BoolText(woven[i])) + "-" + BoolText(moving[i]);
+        }
+    }
+}
+
+bool ScanClip::GetFrame(uint32_t e, Plane* output, std::string& error) {
+    if (e >= frameCount_) {
+        error = "frame " + std::to_string(e) + " is past the end of the clip";
+        return false;
+    }
+    std::string line;
+    if (!script_.fieldOrderPass) {
+        const uint32_t length = std::min(script_.length, script_.every);
+        if (e / length != measuredRun_) MeasureRun(e / length);
+        const uint32_t i = e % length;
+        if (i >= runLines_.size()) {
+            error = runError_;
+            return false;
+        }
+        if (!AppendLog(runLines_[i], error)) return false;
+        if (output) *output = runCrops_[i];
+        return true;
+    }
+    // Field e of the separated sample: frame e / 2, its first field for
+    // even e. Bottom field first takes the bottom field first (diffa).
+    auto fieldDiff = [&](bool topFirst, double& diff) -> bool {
+        diff = 0.0;
+        if (e == 0) return true;
+        const Picture* prev = nullptr;
+        const Picture* cur = nullptr;
+        if (!Sample((e - 1) / 2, prev, error)) return false;
+        if (!Sample(e / 2, cur, error)) return false;
+        if (!Sample((e - 1) / 2, prev, error)) return false;  // both cached now
+        const bool prevTop = ((e - 1) % 2 == 0) == topFirst;
+        const bool curTop = (e % 2 == 0) == topFirst;
+        diff = WeightedDifference(Field(*cur, curTop), Field(*prev, prevTop));
+        return true;
+    };
+    double diffa = 0.0;
+    double diffb = 0.0;
+    if (!fieldDiff(false, diffa) || !fieldDiff(true, diffb)) return false;
+    line = DecimalText(diffa) + "-" + DecimalText(diffb);
+    const Picture* shown = nullptr;
+    if (!Sample(e / 2, shown, error)) return false;
     if (!AppendLog(line, error)) return false;
-    if (output) {
-        Plane& out = *output;
-        const int w = std::min(kScanOutputSize, shown->y.width);
-        const int h = std::min(kScanOutputSize, shown->y.height);
-        out.width = w;
-        out.height = h;
-        out.stride = w;
-        out.data.resize(static_cast<size_t>(w) * h);
-        for (int y = 0; y < h; ++y)
-            std::copy(shown->y.row(y), shown->y.row(y) + w, out.data.begin() + static_cast<std::ptrdiff_t>(y) * w);
-    }
+    if (output) *output = OutputCrop(shown->y);
     return true;
 }
 

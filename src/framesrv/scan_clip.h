@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framesrv/movie_reader.h"
 #include "framesrv/scan_script.h"
@@ -71,6 +72,7 @@ private:
     ScanClip() = default;
     bool Sample(uint32_t k, const Picture*& picture, std::string& error);
     bool MovieFrame(uint32_t frame, const Picture*& picture, std::string& error);
+    void MeasureRun(uint32_t run);
     uint32_t SourceFrame(uint32_t k) const;
     bool AppendLog(const std::string& line, std::string& error);
     bool StreamStep(MovieOpenFailure failsAt, std::string& error) const;
@@ -91,6 +93,16 @@ private:
     };
     Cached cache_[kCachedPictures];
     int nextCache_ = 0;
+
+    // The combing pass judges a frame within its run (3:2 pulldown shows in
+    // the run, not in one frame), so a run is measured whole when its first
+    // frame is asked for: the log lines of its frames, each frame's 16 x 16
+    // crop, and why the frame after the last one measured could not be.
+    static constexpr uint32_t kNoRun = UINT32_MAX;
+    uint32_t measuredRun_ = kNoRun;
+    std::vector<std::string> runLines_;
+    std::vector<Plane> runCrops_;
+    std::string runError_;
 };
 
 // Frames that SelectRangeEvery(every, length) keeps of a clip of `frames`.

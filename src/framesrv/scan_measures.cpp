@@ -116,6 +116,58 @@ double PlaneDifference(const Plane& a, const Plane& b) {
     return static_cast<double>(total) / (static_cast<double>(a.width) * a.height);
 }
 
+FieldChanges FieldChangesFrom(const Plane& cur, const Plane& prev) {
+    FieldChanges changes;
+    if (cur.width != prev.width || cur.height != prev.height || cur.width <= 0 || cur.height < 2) return changes;
+    uint64_t sums[2] = {0, 0};
+    for (int y = 0; y < cur.height; ++y) {
+        const uint8_t* rc = cur.row(y);
+        const uint8_t* rp = prev.row(y);
+        uint32_t rowSum = 0;
+        for (int x = 0; x < cur.width; ++x) rowSum += static_cast<uint32_t>(std::abs(rc[x] - rp[x]));
+        sums[y % 2] += rowSum;
+    }
+    const double width = cur.width;
+    changes.top = static_cast<double>(sums[0]) / (width * ((cur.height + 1) / 2));
+    changes.bottom = static_cast<double>(sums[1]) / (width * (cur.height / 2));
+    return changes;
+}
+
+RepeatedField RepeatedFieldOf(const FieldChanges& changes) {
+    if (changes.top < kRepeatedFieldShare * changes.bottom) return RepeatedField::Top;
+    if (changes.bottom < kRepeatedFieldShare * changes.top) return RepeatedField::Bottom;
+    return RepeatedField::None;
+}
+
+bool PulldownWovenFrames(const RepeatedField (&repeats)[kPulldownCycle], bool (&woven)[kPulldownCycle]) {
+    int first = -1;
+    int second = -1;
+    for (int i = 0; i < kPulldownCycle; ++i) {
+        if (repeats[i] == RepeatedField::None) continue;
+        if (first < 0) {
+            first = i;
+        } else if (second < 0) {
+            second = i;
+        } else {
+            return false;
+        }
+    }
+    if (second < 0 || repeats[first] == repeats[second]) return false;
+    // Two apart: `first` is BC, woven with the frame after it. Three apart:
+    // `first` is DD of one five and `second` BC of the next, so the woven
+    // frames lie just before `first` and from `second` on.
+    int bc = 0;
+    if (second - first == 2) {
+        bc = first;
+    } else if (second - first == 3) {
+        bc = second;
+    } else {
+        return false;
+    }
+    for (int i = 0; i < kPulldownCycle; ++i) woven[i] = i == bc % kPulldownCycle || i == (bc + 1) % kPulldownCycle;
+    return true;
+}
+
 double WeightedDifference(const Picture& a, const Picture& b) {
     return 0.50 * PlaneDifference(a.y, b.y) + 0.25 * PlaneDifference(a.u, b.u) +
            0.25 * PlaneDifference(a.v, b.v);

@@ -57,6 +57,39 @@ bool IsCombed(const Plane& luma, int threshold = kCombThreshold);
 // only, which the mean over the whole picture does not show.
 bool IsMoving(const Picture& cur, const Picture& prev);
 
+// How much each field of a picture changed from the same field of the
+// picture before it: the mean absolute difference of their even (top) and
+// of their odd (bottom) luma lines.
+struct FieldChanges {
+    double top = 0.0;
+    double bottom = 0.0;
+};
+FieldChanges FieldChangesFrom(const Plane& cur, const Plane& prev);
+
+// A field that changed by less than this share of what the other field of
+// its picture changed repeats the field before it. 3:2 pulldown repeats a
+// film picture's field exactly, and the codec's noise on it stays well below
+// the change of a new field (under 0.5 of it even in grain and starved
+// codings); the two fields of an interlaced or progressive picture in
+// motion change alike (over 0.8 of each other, a head that barely moves
+// included).
+inline constexpr double kRepeatedFieldShare = 0.7;
+
+enum class RepeatedField { None, Top, Bottom };
+RepeatedField RepeatedFieldOf(const FieldChanges& changes);
+
+// 3:2 pulldown makes five frames of four film pictures A B C D: AA BB BC CD
+// DD, the fields of B and D shown three times. Its trace is the field each
+// of two frames repeats: the first field of BC (from BB) and the other field
+// of DD (from CD), two frames apart, and so on every five frames (the next
+// pair three frames on). Given the repeated field of each of five
+// consecutive frames, this tells which of them are woven of two pictures
+// (BC and CD, or their places in the next or previous five); false when
+// the five do not show the pattern: any other number of repeats, two of one
+// field, or an other distance.
+inline constexpr int kPulldownCycle = 5;
+bool PulldownWovenFrames(const RepeatedField (&repeats)[kPulldownCycle], bool (&woven)[kPulldownCycle]);
+
 // Mean absolute difference of two planes of one size.
 double PlaneDifference(const Plane& a, const Plane& b);
 // 0.50 Y + 0.25 U + 0.25 V of the plane differences.

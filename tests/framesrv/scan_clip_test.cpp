@@ -248,6 +248,58 @@ TEST(ScanMeasures, WeightedDifferenceAndFields) {
     EXPECT_EQ(Field(f, true).u.height, 1);
 }
 
+TEST(ScanMeasures, TheFieldsEachFrameRepeatsTellThe32PatternsWovenFrames) {
+    // A picture whose bottom lines moved and whose top lines did not, and
+    // one moved alike in both.
+    Plane before = FlatPlane(64, 64, 100);
+    Plane bottomMoved = before;
+    Plane bothMoved = before;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const size_t i = static_cast<size_t>(y) * 64 + x;
+            if (y % 2) bottomMoved.data[i] = 110;
+            bothMoved.data[i] = static_cast<uint8_t>(y % 2 ? 110 : 92);
+        }
+    const FieldChanges changes = FieldChangesFrom(bottomMoved, before);
+    EXPECT_DOUBLE_EQ(changes.top, 0.0);
+    EXPECT_DOUBLE_EQ(changes.bottom, 10.0);
+    EXPECT_EQ(RepeatedFieldOf(changes), RepeatedField::Top);
+    EXPECT_EQ(RepeatedFieldOf(FieldChangesFrom(bothMoved, before)), RepeatedField::None);
+    EXPECT_EQ(RepeatedFieldOf({3.0, 2.2}), RepeatedField::None);
+    EXPECT_EQ(RepeatedFieldOf({3.0, 2.0}), RepeatedField::Bottom);
+    EXPECT_EQ(RepeatedFieldOf({0.0, 0.0}), RepeatedField::None);
+
+    constexpr RepeatedField o = RepeatedField::None, T = RepeatedField::Top, B = RepeatedField::Bottom;
+    struct Case {
+        RepeatedField repeats[kPulldownCycle];
+        const char* woven;  // "" when the five show no pattern
+    };
+    const Case cases[] = {
+        // The five places a run can start in the pattern, from either field first.
+        {{o, o, T, o, B}, "..XX."},
+        {{o, T, o, B, o}, ".XX.."},
+        {{T, o, B, o, o}, "XX..."},
+        {{B, o, o, T, o}, "...XX"},
+        {{o, B, o, o, T}, "X...X"},
+        {{o, o, B, o, T}, "..XX."},
+        {{o, T, o, o, B}, "X...X"},
+        // No pattern: one repeat or three, one field twice, other distances.
+        {{o, o, T, o, o}, ""},
+        {{T, o, B, o, T}, ""},
+        {{o, T, o, T, o}, ""},
+        {{o, T, B, o, o}, ""},
+        {{T, o, o, o, B}, ""},
+        {{o, o, o, o, o}, ""},
+    };
+    for (const Case& c : cases) {
+        bool woven[kPulldownCycle] = {};
+        const bool found = PulldownWovenFrames(c.repeats, woven);
+        std::string shown;
+        for (const bool w : woven) shown += w ? 'X' : '.';
+        EXPECT_EQ(found ? shown : "", c.woven) << shown;
+    }
+}
+
 // --- the clip --------------------------------------------------------------------
 
 TEST(ScanClip, OpenFailuresCarryTheirCodes) {
