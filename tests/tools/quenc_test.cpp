@@ -138,6 +138,16 @@ TEST(QuencSettings, PassesRunFirstMiddleAndLast) {
     const auto first = EncoderArguments(s, Pal(), 1, "/o/x.quenc");
     EXPECT_EQ(ValueOf(first, "-passlogfile"), "/o/x.quenc");
     EXPECT_EQ(ValueOf(first, "-f"), "null");
+    // The quality mode's first pass only measures the pictures for the plan:
+    // no trellis there, but the same macroblock decision as the passes that
+    // follow, or the plan misjudges them.
+    s.highQuality = s.trellis = true;
+    for (const auto& [pass, trellis] : {std::pair{1, "0"}, std::pair{3, "1"}, std::pair{2, "1"}, std::pair{0, "1"}}) {
+        SCOPED_TRACE(pass);
+        const auto args = EncoderArguments(s, Pal(), pass, "/o/x.quenc");
+        EXPECT_EQ(ValueOf(args, "-mbd"), "rd");
+        EXPECT_EQ(ValueOf(args, "-trellis"), trellis);
+    }
 }
 
 class Quenc : public test::ToolRun {
@@ -310,21 +320,25 @@ std::string MplexComplaints(const std::string& mpv, const std::string& folder) {
     return complaints;
 }
 
+// The quality mode's extra options in place of the default ones.
+const std::string kQualityHack = " -dc 8 -vbr -scene -gopsize 12 -maxbframes 2 -hq -trell";
+
 TEST_F(Quenc, HoldsTheAverageAndTheDvdBufferOnAnyPicture) {
     // 5000 kbps at most 9000: a still would make a fiftieth of it, noise
     // would burst the buffer; the stream holds the average within 10 % in
     // one pass and 5 % in two, and mplex takes it without a late picture.
+    // The quality mode plans its second pass from a first pass of its own.
     for (const std::string kind : {"still", "grain", "entropy", "dark"}) {
-        for (const int passes : {1, 2}) {
-            SCOPED_TRACE(kind + ", " + std::to_string(passes) + " pass(es)");
+        for (const auto& [passes, hack] : {std::pair{1, std::string(DefaultQuencHack)},
+                                           std::pair{2, std::string(DefaultQuencHack)}, std::pair{2, kQualityHack}}) {
+            SCOPED_TRACE(kind + ", " + std::to_string(passes) + " pass(es)," + hack);
             const std::string script = out + kind + ".AVS";
             test::WriteFile(script, test::ScriptText({"avisource(\"" + StressClip(kind) + "\",audio=false)",
                                                       "converttoyv12()"}));
             const std::string mpv = out + kind + ".MPV";
-            ASSERT_TRUE(Run("quenc", "-i \"" + script + "\" -o \"" + mpv +
-                                         "\" -b 5000 -maxbitrate 9000 -priority 5 -" + std::to_string(passes) +
-                                         " -aspectratio 4:3 -nointerlaced -nocmatrix -tff " + DefaultQuencHack +
-                                         " -nocgop -silent -auto -close"));
+            ASSERT_TRUE(Run("quenc", "-i \"" + script + "\" -o \"" + mpv + "\" -b 5000 -maxbitrate 9000 -priority 5 -" +
+                                         std::to_string(passes) + " -aspectratio 4:3 -nointerlaced -nocmatrix -tff " +
+                                         hack + " -nocgop -silent -auto -close"));
             ASSERT_TRUE(std::filesystem::exists(mpv)) << Console(12);
             EXPECT_EQ(test::FrameCount(mpv), 75);
             EXPECT_NEAR(AverageKbps(mpv), 5000, passes == 1 ? 500 : 250) << Console(12);
@@ -336,6 +350,53 @@ TEST_F(Quenc, HoldsTheAverageAndTheDvdBufferOnAnyPicture) {
             std::filesystem::remove(mpv);
         }
     }
+}
+
+// Each picture's PSNR (luma and chroma together, dB) against the source,
+// in order.
+std::vector<double> PicturePsnr(const std::string& mpv, const std::string& source, const std::string& folder) {
+    const std::string stats = folder + "psnr.txt";
+    std::string log;
+    EXPECT_EQ(
+        test::RunProgram({"ffmpeg", "-nostdin", "-hide_banner", "-i", mpv, "-i", source, "-lavfi",
+                          "[0:v]setpts=PTS-STARTPTS[a];[1:v]setpts=PTS-STARTPTS[b];[a][b]psnr=stats_file=" + stats,
+                          "-f", "null", "-"},
+                         &log),
+        0)
+        << log;
+    std::vector<double> psnr;
+    for (const std::string& line : SplitLines(test::ReadFile(stats))) {
+        const size_t at = line.find("psnr_avg:");
+        if (at != std::string::npos) psnr.push_back(std::stod(line.substr(at + 9)));
+    }
+    return psnr;
+}
+
+TEST_F(Quenc, TheQualityModesSecondPassKeepsASlideAsSharpAtItsEndAsAtItsStart) {
+    // A slide far below its average: the plan of the second pass is made
+    // from the first pass's figures, and one that misjudges the pictures
+    // spends its bits early and lets the quantiser climb to the end.
+    const std::string clip =
+        test::MakeClip("quenc_slide_10s.avi", {"-f", "lavfi", "-i", "smptehdbars=size=720x576:rate=25:duration=10",
+                                               "-c:v", "mpeg4", "-q:v", "2", "-g", "25", "-an"});
+    const std::string script = out + "slide.AVS";
+    test::WriteFile(script, test::ScriptText({"avisource(\"" + clip + "\",audio=false)", "converttoyv12()"}));
+    const std::string mpv = out + "slide.MPV";
+    ASSERT_TRUE(Run("quenc", "-i \"" + script + "\" -o \"" + mpv +
+                                 "\" -b 5000 -maxbitrate 9000 -priority 5 -2 -aspectratio 4:3 -nointerlaced -nocmatrix "
+                                 "-tff" +
+                                 kQualityHack + " -nocgop -silent -auto -close"));
+    ASSERT_EQ(runner.ExitStatus(), 0) << ConsoleError();
+    const std::vector<double> psnr = PicturePsnr(mpv, clip, out);
+    ASSERT_EQ(psnr.size(), 250u);
+    auto secondAverage = [&](size_t from) {
+        double sum = 0;
+        for (size_t i = from; i < from + 25; ++i) sum += psnr[i];
+        return sum / 25;
+    };
+    EXPECT_GT(secondAverage(0), 55);
+    EXPECT_GT(secondAverage(225), secondAverage(0) - 1);
+    EXPECT_NEAR(AverageKbps(mpv), 5000, 250);
 }
 
 TEST_F(Quenc, AStreamTheBufferCannotHoldIsAnErrorAndNotWritten) {
