@@ -274,7 +274,15 @@ std::vector<std::string> EncoderArguments(const QuencSettings& s, const framesrv
                        std::to_string(std::clamp(s.dcPrecision, 8, 10))});
     // ffmpeg cannot detect scene changes inside closed groups of pictures.
     if (!s.sceneDetection || s.closedGop) a.insert(a.end(), {"-sc_threshold", "1000000000"});
-    a.insert(a.end(), {"-mbd", s.highQuality ? "rd" : "simple", "-trellis", s.trellis ? "1" : "0"});
+    // The first of several passes only measures the pictures for the plan of
+    // the passes after it. Its trellis took half of the quality mode's time,
+    // and the plan came out no worse without it (the streams a little
+    // better). Its macroblock decision stays that of the passes after it:
+    // with another one the plan misjudges their pictures, and a slide's
+    // quantiser climbs towards its end.
+    const bool planOnly = pass == 1;
+    const bool trellis = s.trellis && !planOnly;
+    a.insert(a.end(), {"-mbd", s.highQuality ? "rd" : "simple", "-trellis", trellis ? "1" : "0"});
     std::string flags;
     if (s.interlaced) {
         flags += "+ilme+ildct";
