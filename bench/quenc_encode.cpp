@@ -9,15 +9,21 @@
 // it takes at most the time of ffmpeg's own quality set (-mbd rd -trellis 2
 // -cmp 2 -subcmp 2) and loses no PSNR to it.
 //
-// Each side runs three times (or as often as the first argument says),
-// interleaved, its fastest run counting. The clip is made once with ffmpeg
-// and kept beside this program.
+// Each side runs three times (or as often as the first argument says). The
+// two sides of a comparison run back to back, taking turns at going first,
+// so that a change in the machine's load falls on both; each run is printed
+// with the load average beside it. The fastest run of each side counts, and
+// the median of the rounds' ratios is printed beside it. The clip is made
+// once with ffmpeg and kept beside this program.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +90,33 @@ bool MakeClip(const std::string& path) {
 struct Took {
     double wall = 0;
     double cpu = 0;
+};
+
+// The machine's load average over the last minute.
+double LoadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// One side of a comparison: its fastest run, and each run's figures.
+struct Side {
+    explicit Side(const char* n) : name(n) {}
+    const char* name;
+    Took best{1e9, 1e9};
+    std::vector<Took> runs;
+    bool Keep(Took t) {
+        if (t.wall < 0) return false;
+        best.wall = std::min(best.wall, t.wall);
+        best.cpu = std::min(best.cpu, t.cpu);
+        runs.push_back(t);
+        return true;
+    }
 };
 
 class Stopwatch {
@@ -184,23 +217,45 @@ int main(int argc, char** argv) {
         quality.replace(quality.find(from), std::string(from).size(), to);
     const std::vector<std::string> qualitySet = {"-mbd", "rd", "-trellis", "2", "-cmp", "2", "-subcmp", "2"};
 
-    // Interleaved, the fastest run counting: the machine is shared.
+    // The machine is shared: a comparison's two sides run back to back,
+    // taking turns at going first.
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    Took ffmpegTime{1e9, 1e9}, setTime{1e9, 1e9}, quencTime{1e9, 1e9}, qualityTime{1e9, 1e9};
-    auto keep = [](Took& best, Took t) {
-        best.wall = std::min(best.wall, t.wall);
-        best.cpu = std::min(best.cpu, t.cpu);
-        return t.wall >= 0;
-    };
-    for (int round = 0; round < rounds; ++round) {
-        if (!keep(ffmpegTime, FfmpegRun(source, folder + "bench_ffmpeg.m2v", {})) ||
-            !keep(quencTime, QuencRun(script, folder + "bench_quenc.m2v", kivo::DefaultQuencHack)) ||
-            !keep(setTime, FfmpegRun(source, folder + "bench_ffmpeg_hq.m2v", qualitySet)) ||
-            !keep(qualityTime, QuencRun(script, folder + "bench_quenc_hq.m2v", quality)))
-            return 1;
-        std::printf("round %d of %d done\n", round + 1, rounds);
+    Side ffmpegSide{"ffmpeg"}, quencSide{"quenc default"}, setSide{"ffmpeg's quality set"},
+        qualitySide{"quenc -hq -trell"};
+    auto timed = [](Side& side, const std::function<Took()>& run) {
+        const double load = LoadAverage();
+        const Took t = run();
+        std::printf("  %-22s %6.1f s / %6.1f s  (load average %.1f, then %.1f)\n", side.name, t.wall, t.cpu, load,
+                    LoadAverage());
         std::fflush(stdout);
+        return side.Keep(t);
+    };
+    auto compare = [&](bool reference, Side& a, const std::function<Took()>& runA, Side& b,
+                       const std::function<Took()>& runB) {
+        return reference ? timed(a, runA) && timed(b, runB) : timed(b, runB) && timed(a, runA);
+    };
+    std::printf("load average before: %.1f (%ld processors)\n", LoadAverage(), sysconf(_SC_NPROCESSORS_ONLN));
+    for (int round = 0; round < rounds; ++round) {
+        std::printf("round %d of %d\n", round + 1, rounds);
+        const bool referenceFirst = round % 2 == 0;
+        if (!compare(
+                referenceFirst, ffmpegSide, [&] { return FfmpegRun(source, folder + "bench_ffmpeg.m2v", {}); },
+                quencSide, [&] { return QuencRun(script, folder + "bench_quenc.m2v", kivo::DefaultQuencHack); }) ||
+            !compare(
+                referenceFirst, setSide, [&] { return FfmpegRun(source, folder + "bench_ffmpeg_hq.m2v", qualitySet); },
+                qualitySide, [&] { return QuencRun(script, folder + "bench_quenc_hq.m2v", quality); }))
+            return 1;
     }
+    // Each round's ratio of the two sides (wall clock), whose runs met the
+    // same load.
+    auto medianRatio = [](const Side& a, const Side& b) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < a.runs.size() && i < b.runs.size(); ++i)
+            ratios.push_back(a.runs[i].wall / b.runs[i].wall);
+        return Median(ratios);
+    };
+    const Took ffmpegTime = ffmpegSide.best, quencTime = quencSide.best, setTime = setSide.best,
+               qualityTime = qualitySide.best;
     const double ffmpegPsnr = Psnr(folder + "bench_ffmpeg.m2v", source);
     const double setPsnr = Psnr(folder + "bench_ffmpeg_hq.m2v", source);
     const double quencPsnr = Psnr(folder + "bench_quenc.m2v", source);
@@ -212,14 +267,20 @@ int main(int argc, char** argv) {
                 ffmpegPsnr);
     std::printf("quenc %s : %6.1f s / %6.1f s  PSNR %.2f dB\n", kivo::DefaultQuencHack, quencTime.wall, quencTime.cpu,
                 quencPsnr);
-    std::printf("  against ffmpeg: time %.3fx / %.3fx (goal <= 1.05), PSNR %+.2f dB (goal >= 0)\n",
-                quencTime.wall / ffmpegTime.wall, quencTime.cpu / ffmpegTime.cpu, quencPsnr - ffmpegPsnr);
+    std::printf(
+        "  against ffmpeg: time %.3fx / %.3fx (goal <= 1.05; median of the rounds %.3fx), PSNR %+.2f dB "
+        "(goal >= 0)\n",
+        quencTime.wall / ffmpegTime.wall, quencTime.cpu / ffmpegTime.cpu, medianRatio(quencSide, ffmpegSide),
+        quencPsnr - ffmpegPsnr);
     std::printf("ffmpeg -target pal-dvd -mbd rd -trellis 2 -cmp 2 -subcmp 2 : %6.1f s / %6.1f s  PSNR %.2f dB\n",
                 setTime.wall, setTime.cpu, setPsnr);
     std::printf("quenc with -hq -trell           : %6.1f s / %6.1f s  PSNR %.2f dB\n", qualityTime.wall,
                 qualityTime.cpu, qualityPsnr);
-    std::printf("  against ffmpeg's set: time %.3fx / %.3fx (goal <= 1.00), PSNR %+.2f dB (goal >= 0)\n",
-                qualityTime.wall / setTime.wall, qualityTime.cpu / setTime.cpu, qualityPsnr - setPsnr);
+    std::printf(
+        "  against ffmpeg's set: time %.3fx / %.3fx (goal <= 1.00; median of the rounds %.3fx), PSNR %+.2f dB "
+        "(goal >= 0)\n",
+        qualityTime.wall / setTime.wall, qualityTime.cpu / setTime.cpu, medianRatio(qualitySide, setSide),
+        qualityPsnr - setPsnr);
     std::printf("  against quenc's default: time %.2fx / %.2fx, PSNR %+.2f dB\n", qualityTime.wall / quencTime.wall,
                 qualityTime.cpu / quencTime.cpu, qualityPsnr - quencPsnr);
     // The goals speak of time as the user waits for it: the wall clock. The
