@@ -285,9 +285,15 @@ int main(int argc, char** argv) {
                 qualityTime.cpu / quencTime.cpu, qualityPsnr - quencPsnr);
     // The goals speak of time as the user waits for it: the wall clock. The
     // processor time shows the work, which a loaded machine disturbs less.
-    const bool defaultMet = quencTime.wall <= ffmpegTime.wall * 1.05 && quencPsnr >= ffmpegPsnr;
-    const bool qualityMet = qualityTime.wall <= setTime.wall && qualityPsnr >= setPsnr;
-    std::printf("default mode: %s; quality mode: %s (on the wall clock)\n", defaultMet ? "goal met" : "goal NOT met",
-                qualityMet ? "goal met" : "goal NOT met");
+    // The fastest runs of the two sides may have met different loads; the
+    // rounds' ratios compare runs that met the same one.
+    auto verdict = [](bool met) { return met ? "goal met" : "goal NOT met"; };
+    const bool defaultPsnr = quencPsnr >= ffmpegPsnr, qualityPsnrMet = qualityPsnr >= setPsnr;
+    std::printf("default mode: %s on the fastest runs, %s on the median of the rounds (wall clock)\n",
+                verdict(defaultPsnr && quencTime.wall <= ffmpegTime.wall * 1.05),
+                verdict(defaultPsnr && medianRatio(quencSide, ffmpegSide) <= 1.05));
+    std::printf("quality mode: %s on the fastest runs, %s on the median of the rounds (wall clock)\n",
+                verdict(qualityPsnrMet && qualityTime.wall <= setTime.wall),
+                verdict(qualityPsnrMet && medianRatio(qualitySide, setSide) <= 1.0));
     return 0;
 }
