@@ -78,3 +78,44 @@ INSTANTIATE_TEST_SUITE_P(Movies, LipSync,
 
 }  // namespace
 }  // namespace kivo
+
+namespace kivo {
+namespace {
+
+// Joined movies play as the cells of one title, each on the clock of its own
+// program stream: every movie keeps each beep to its flash as it had it, in
+// MP2 (24 ms sound frames) and AC3 (32 ms).
+class JoinSync : public test::DiscRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(JoinSync, EveryJoinedMovieKeepsItsBeepsToItsFlashes) {
+    const std::string movie = Film(test::PlainAvi(), "a.avi");
+    const test::SyncMarks source = test::FindSyncMarks(movie);
+    ASSERT_EQ(source.Offsets().size(), 3u) << source.Text();
+    Add(movie);
+    for (const char* name : {"b.avi", "c.avi"}) Add(Film(test::PlainAvi(), name));
+    Options().audioMode = GetParam();
+    Options().useMenu = false;
+    Options().createIso = false;
+    Options().joinMode = true;
+    Encode();
+    ASSERT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
+    ASSERT_EQ(Titlesets(), 1);
+    const test::SyncMarks disc = test::FindSyncMarks(Vob(1));
+    RecordProperty("movie", source.Text());
+    RecordProperty("disc", disc.Text());
+    ASSERT_EQ(disc.Offsets().size(), 9u) << disc.Text();
+    for (std::size_t m = 0; m < 3; ++m) {
+        test::SyncMarks one;
+        for (std::size_t i = 3 * m; i < 3 * m + 3; ++i) {
+            one.flashes.push_back(disc.flashes[i]);
+            one.beeps.push_back(disc.beeps[i]);
+        }
+        EXPECT_LE(test::WorstSyncDrift(source, one), 0.040) << "movie " << m + 1 << " of " << disc.Text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sound, JoinSync, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& p) { return p.param == 0 ? "Mp2" : "Ac3"; });
+
+}  // namespace
+}  // namespace kivo

@@ -97,14 +97,34 @@ SyncMarks FindSyncMarks(const std::string& file) {
     double start = 0;
     if (sound.empty() || !ShownNumber(sound.front(), " pts_time:", start)) return marks;
     marks.soundStart = start;
+    // Each decoded frame's own time and its first sample's place in the raw
+    // output: a sample is timed by its frame, as a player times it, so a
+    // gap or an overlap where two streams were joined moves nothing after it.
+    std::vector<std::pair<long long, double>> frames;
+    long long samples = 0;
+    for (const std::string& line : sound) {
+        double time = 0, count = 0, rate = 0;
+        if (!ShownNumber(line, " pts_time:", time) || !ShownNumber(line, " nb_samples:", count) ||
+            !ShownNumber(line, " rate:", rate) || rate <= 0)
+            continue;
+        frames.push_back({samples, time});
+        samples += std::llround(count * MarkSampleRate / rate);
+    }
     const std::string bytes = ReadFile(raw);
     long long lastLoud = std::numeric_limits<int>::min();
+    std::size_t frame = 0;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
         std::int16_t sample;
         std::memcpy(&sample, bytes.data() + i, 2);
         if (std::abs(static_cast<int>(sample)) < 3277) continue;
         const long long n = static_cast<long long>(i / 2);
-        if (n - lastLoud > MarkSampleRate / 2) marks.beeps.push_back(start + static_cast<double>(n) / MarkSampleRate);
+        if (n - lastLoud > MarkSampleRate / 2) {
+            while (frame + 1 < frames.size() && frames[frame + 1].first <= n) ++frame;
+            const double t = frames.empty() ? start + static_cast<double>(n) / MarkSampleRate
+                                            : frames[frame].second +
+                                                  static_cast<double>(n - frames[frame].first) / MarkSampleRate;
+            marks.beeps.push_back(t);
+        }
         lastLoud = n;
     }
     return marks;
@@ -213,6 +233,11 @@ std::string PulldownFilmEs() {
 std::string PlainWmv() { return SyncWmv("sync_plain.wmv", 0, 0); }
 std::string LatePictureWmv() { return SyncWmv("sync_late_picture.wmv", 0.5, 0); }
 std::string LateSoundWmv() { return SyncWmv("sync_late_sound.wmv", 0, 0.5); }
+
+std::string PlainAvi() {
+    return MakeClip("sync_plain.avi",
+                    SyncSources(44100, 0, 0, {"-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame", "-b:a", "128k"}));
+}
 
 std::string HeldFirstFrameAvi() {
     return MakeClip("sync_held_first_frame.avi",

@@ -25,7 +25,9 @@ std::string BeepSound(int sampleRate, double seconds);
 
 struct SyncMarks {
     std::vector<double> flashes;  // the first bright frame of each flash, s
-    std::vector<double> beeps;    // the first loud sample of each beep, s
+    // the first loud sample of each beep, s, timed from the decoded frame
+    // that holds it (where joined streams start their clock again, so does this)
+    std::vector<double> beeps;
     std::optional<double> pictureStart, soundStart;  // the first frame's and the first sample's time, s
     // Beep minus flash for each pair, in order (positive: the sound is late);
     // empty when the counts differ.
@@ -44,6 +46,8 @@ std::string PulldownFilmPs();
 // length rather than counting it;
 inline constexpr double PulldownFilmEsSeconds = 10;
 std::string PulldownFilmEs();
+// an AVI (MPEG-4 and MP3) in step from its start;
+std::string PlainAvi();
 // a WMV as ffmpeg makes it (its sound starts a little after its picture),
 // one whose picture starts 0.5 s after its sound, and one whose sound
 // starts 0.5 s after its picture;
