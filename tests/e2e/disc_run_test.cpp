@@ -22,6 +22,7 @@
 #include "jobs/movie_list.h"
 #include "jobs/run_record.h"
 #include "jobs/settings_records.h"
+#include "support/flash_beep.h"
 #include "support/locked_folder.h"
 #include "support/rendered_script.h"
 #include "support/script_clips.h"
@@ -487,6 +488,32 @@ TEST_F(DamagedSound, AnAc3TrackWithADamagedFrameIsEncodedNotCopied) {
                                         "WARNING: The AC3 track has damaged frames; it is encoded again.");
 }
 
+// The subtitles spuunmux finds in a VOB (0 when it has no subtitle stream).
+std::size_t SubtitlesIn(const std::string& vob, const std::string& back) {
+    std::string unmuxed;
+    test::RunProgram({"spuunmux", "-o", back, vob}, &unmuxed);
+    const std::string xml = fs::exists(back + ".xml") ? test::ReadFile(back + ".xml") : "";
+    fs::remove(back + ".xml");
+    std::size_t spus = 0;
+    for (std::size_t at = xml.find("<spu "); at != std::string::npos; at = xml.find("<spu ", at + 1)) ++spus;
+    return spus;
+}
+
+// Whether each picture of a VOB, in the order played, is dark (the flashing
+// clips' grey scene) or not (testsrc2).
+std::vector<bool> DarkPictures(const std::string& vob) {
+    std::string out;
+    test::RunProgram({"ffmpeg", "-hide_banner", "-nostats", "-v", "info", "-nostdin", "-i", vob, "-map", "0:v:0", "-vf",
+                      "scale=32:24,format=gray,showinfo", "-f", "null", "-"},
+                     &out);
+    std::vector<bool> dark;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (const auto at = line.find(" mean:["); line.find("showinfo") != std::string::npos && at != std::string::npos)
+            dark.push_back(std::stoi(line.substr(at + 7)) < 80);
+    return dark;
+}
+
 // The streams of one run authored by a later one: the disc carries the
 // subtitles that the first run multiplexed.
 TEST_F(DiscRun, AnAuthorOnlyRunAuthorsTheSubtitledStreamOfTheRunBefore) {
@@ -509,12 +536,88 @@ TEST_F(DiscRun, AnAuthorOnlyRunAuthorsTheSubtitledStreamOfTheRunBefore) {
     EXPECT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
     EXPECT_TRUE(boxes.empty()) << Boxes();
     ASSERT_EQ(Titlesets(), 1);
-    std::string unmuxed;
-    ASSERT_EQ(test::RunProgram({"spuunmux", "-o", Out("back"), Vob(1)}, &unmuxed), 0) << unmuxed;
-    const std::string xml = test::ReadFile(Out("back.xml"));
-    std::size_t spus = 0;
-    for (std::size_t at = xml.find("<spu "); at != std::string::npos; at = xml.find("<spu ", at + 1)) ++spus;
-    EXPECT_EQ(spus, 2u) << xml;
+    EXPECT_EQ(SubtitlesIn(Vob(1), Out("back")), 2u);
+}
+
+// Runs that only author, on the streams an earlier run left of a movie
+// without subtitles and one with them, in join mode and with a menu of one
+// button a movie: the movies play in list order, each with its subtitles.
+TEST_F(DiscRun, AuthorOnlyRunsJoinedOrWithAMenuPlayTheMoviesInOrderWithTheirSubtitles) {
+    Add(Film(test::PlainAvi(), "first.avi"));
+    Add(Film(Mpeg4Mp3Avi(), "second.avi"));
+    test::WriteFile((films.path() / "second.srt").string(), Srt);
+    Options().subtitleMode = 0;
+    Options().useMenu = true;
+    Options().createIso = false;
+    Options().deleteTempFiles = false;
+    Options().authorDvd = false;
+    Encode();
+    ASSERT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
+    Options().encodeVideo = Options().encodeAudio = Options().multiplex = false;
+    Options().authorDvd = true;
+    const std::size_t firstFrames = static_cast<std::size_t>(test::SyncClipSeconds * 25), secondFrames = ClipSeconds * 25;
+
+    for (const bool join : {true, false}) {
+        SCOPED_TRACE(join ? "join mode" : "a title a movie");
+        form->logPage.Memo1->clear();
+        Options().joinMode = join;
+        Encode();
+        EXPECT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
+        EXPECT_TRUE(boxes.empty()) << Boxes();
+        const std::string project = test::ReadFile(Out("DVD.XML"));
+        EXPECT_NE(project.find(Out("first.MPG")), std::string::npos) << project;
+        EXPECT_NE(project.find(Out("second_SUBS.MPG")), std::string::npos) << project;
+        // The menu's buttons, one for the joined title or one a movie.
+        EXPECT_EQ(SubtitlesIn(Out("AUTHOR/VIDEO_TS/VIDEO_TS.VOB"), Out("menu")), 1u);
+        const std::string buttons = test::ReadFile(Out("buttons.xml"));
+        EXPECT_NE(buttons.find("mb1"), std::string::npos) << buttons;
+        EXPECT_EQ(buttons.find("mb2") == std::string::npos, join) << buttons;
+        if (join) {
+            ASSERT_EQ(Titlesets(), 1);
+            const std::vector<bool> dark = DarkPictures(Vob(1));
+            ASSERT_NEAR(static_cast<double>(dark.size()), static_cast<double>(firstFrames + secondFrames), 3);
+            EXPECT_TRUE(dark[10] && dark[firstFrames - 10]) << "the first movie plays first";
+            EXPECT_FALSE(dark[firstFrames + 10] || dark[dark.size() - 10]) << "the second movie plays second";
+            EXPECT_EQ(SubtitlesIn(Vob(1), Out("back")), 2u);
+        } else {
+            ASSERT_EQ(Titlesets(), 2);
+            EXPECT_NEAR(static_cast<double>(test::FrameCount(Vob(1))), static_cast<double>(firstFrames), 2);
+            EXPECT_NEAR(static_cast<double>(test::FrameCount(Vob(2))), static_cast<double>(secondFrames), 2);
+            EXPECT_EQ(SubtitlesIn(Vob(1), Out("back")), 0u);
+            EXPECT_EQ(SubtitlesIn(Vob(2), Out("back")), 2u);
+        }
+    }
+}
+
+// A movie multiplexed with subtitles, then again without them (its SRT
+// taken away): a run that only authors takes the newer stream, and the
+// older one stays where it is.
+TEST_F(DiscRun, AnAuthorOnlyRunTakesTheNewerOfAMoviesTwoStreams) {
+    Add(Film(Mpeg4Mp3Avi(), "a.avi"));
+    test::WriteFile((films.path() / "a.srt").string(), Srt);
+    Options().subtitleMode = 0;
+    Options().useMenu = false;
+    Options().createIso = false;
+    Options().deleteTempFiles = false;
+    Options().authorDvd = false;
+    Encode();
+    ASSERT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
+    ASSERT_TRUE(fs::exists(Out("a_SUBS.MPG")));
+
+    fs::remove(films.path() / "a.srt");
+    Options().encodeVideo = Options().encodeAudio = false;
+    Encode();
+    ASSERT_NE(Log().find("Subtitle file not found"), std::string::npos) << Log();
+    const std::string older = test::ReadFile(Out("a_SUBS.MPG"));
+
+    form->logPage.Memo1->clear();
+    Options().multiplex = false;
+    Options().authorDvd = true;
+    Encode();
+    EXPECT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
+    ASSERT_EQ(Titlesets(), 1);
+    EXPECT_EQ(SubtitlesIn(Vob(1), Out("back")), 0u) << "the disc carries the older stream";
+    EXPECT_EQ(test::ReadFile(Out("a_SUBS.MPG")), older);
 }
 
 // What the run would destroy or cannot write refuses the start, with the
