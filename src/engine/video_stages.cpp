@@ -22,6 +22,21 @@ namespace {
 
 aviData& Movie(const encodeRec& run) { return Movies().slots.at(static_cast<std::size_t>(run.slot)); }
 
+// Whether the movie's "_SUBS.MPG" exists and is not older than its ".MPG"
+// (spumux writes it from that ".MPG", so it is the later of a pair made together).
+bool SubtitledStreamIsNewer(const std::string& outDir, const std::string& videoPath) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path subs = WorkFileName(outDir, videoPath, "_SUBS.MPG");
+    if (!fs::is_regular_file(subs, ec)) return false;
+    const fs::path plain = WorkFileName(outDir, videoPath, ".MPG");
+    if (!fs::is_regular_file(plain, ec)) return true;
+    const auto subsTime = fs::last_write_time(subs, ec);
+    if (ec) return true;
+    const auto plainTime = fs::last_write_time(plain, ec);
+    return ec || subsTime >= plainTime;
+}
+
 std::string EncoderArguments(const encodeRec& run, const std::string& avsPath) {
     const std::string& out = PathSettings().outputFolder;
     std::string args;
@@ -101,12 +116,10 @@ void StartStage(encodeRec& run) {
     const bool makesStreams = options.encodeVideo || options.multiplex;
     // A run that only authors (or encodes the sound alone) takes the program
     // streams an earlier run left: a movie given subtitles then has its
-    // "_SUBS.MPG", which the subtitle stage does not run to tell.
-    if (!makesStreams) {
-        std::error_code ec;
-        movie.hasSubs =
-            std::filesystem::is_regular_file(WorkFileName(PathSettings().outputFolder, movie.videoPath, "_SUBS.MPG"), ec);
-    }
+    // "_SUBS.MPG", which the subtitle stage does not run to tell. A later
+    // multiplex without subtitles leaves that file (it is not its own) and
+    // writes a newer ".MPG": the newer of the two is the movie's last encode.
+    if (!makesStreams) movie.hasSubs = SubtitledStreamIsNewer(PathSettings().outputFolder, movie.videoPath);
     run.stage = makesStreams ? esSubs : esDispatch;
 }
 

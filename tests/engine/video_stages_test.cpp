@@ -170,6 +170,21 @@ TEST_F(VideoStages, ARunThatMakesNoStreamsTakesTheSubtitlesOfTheStreamMadeBefore
         StartStage(run);
         EXPECT_EQ(Movies().slots[1].hasSubs, c.hasSubs) << c.video << c.audio << c.mux << c.subsStream;
     }
+    // With both streams there, the newer is the movie's last encode.
+    Options().encodeVideo = Options().encodeAudio = Options().multiplex = false;
+    for (const bool subsNewer : {true, false}) {
+        Movies() = MovieList{};
+        Movie(1, "a.avi");
+        test::WriteFile(out + "a_SUBS.MPG", "pack");
+        test::WriteFile(out + "a.MPG", "pack");
+        const auto now = fs::file_time_type::clock::now();
+        fs::last_write_time(out + "a.MPG", now - std::chrono::hours(subsNewer ? 2 : 1));
+        fs::last_write_time(out + "a_SUBS.MPG", now - std::chrono::hours(subsNewer ? 1 : 2));
+        encodeRec run;
+        StartStage(run);
+        EXPECT_EQ(Movies().slots[1].hasSubs, subsNewer);
+    }
+    fs::remove(out + "a.MPG");
     // Another letter case is another file.
     Movies() = MovieList{};
     Movie(1, "a.avi");
