@@ -114,6 +114,53 @@ TEST_P(JoinSync, EveryJoinedMovieKeepsItsBeepsToItsFlashes) {
     }
 }
 
+// A sound track that ends seconds before the picture (an AVI's, or a WMV's
+// cut short): the run ends well, saying the sound is short, and the disc
+// plays the whole picture with what sound there is in step with it.
+struct ShortSoundCase {
+    const char* name;
+    std::string (*clip)();
+    const char* file;
+    int audioMode;
+};
+
+std::ostream& operator<<(std::ostream& os, const ShortSoundCase& c) { return os << c.name; }
+
+class ShortSound : public test::DiscRun, public ::testing::WithParamInterface<ShortSoundCase> {};
+
+TEST_P(ShortSound, ThePictureGoesOnAndTheSoundThereIsKeepsInStep) {
+    const ShortSoundCase& c = GetParam();
+    const std::string movie = Film(c.clip(), c.file);
+    test::SyncMarks source = test::FindSyncMarks(movie);
+    ASSERT_EQ(source.flashes.size(), 3u) << source.Text();
+    ASSERT_EQ(source.beeps.size(), 2u) << source.Text();
+    Add(movie);
+    Options().audioMode = c.audioMode;
+    Options().useMenu = false;
+    Options().createIso = false;
+    Encode();
+    const std::string log = Log();
+    ASSERT_NE(log.find("ALL DONE!"), std::string::npos) << log << Boxes();
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+    EXPECT_NE(log.find(" is much smaller than expected!"), std::string::npos) << log;
+    ASSERT_EQ(Titlesets(), 1);
+    EXPECT_NEAR(static_cast<double>(test::FrameCount(Vob(1))), ClipSeconds * 25, 3);
+    test::SyncMarks disc = test::FindSyncMarks(Vob(1));
+    RecordProperty("movie", source.Text());
+    RecordProperty("disc", disc.Text());
+    ASSERT_EQ(disc.flashes.size(), 3u) << disc.Text();
+    ASSERT_EQ(disc.beeps.size(), 2u) << disc.Text();
+    // The flashes that have a beep.
+    source.flashes.pop_back();
+    disc.flashes.pop_back();
+    EXPECT_LE(test::WorstSyncDrift(source, disc), 0.040) << "movie: " << source.Text() << "\ndisc: " << disc.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Movies, ShortSound,
+                         ::testing::Values(ShortSoundCase{"AviToMp2", test::ShortSoundAvi, "short.avi", 0},
+                                           ShortSoundCase{"WmvToAc3", test::ShortSoundWmv, "short.wmv", 1}),
+                         [](const ::testing::TestParamInfo<ShortSoundCase>& p) { return std::string(p.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Sound, JoinSync, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& p) { return p.param == 0 ? "Mp2" : "Ac3"; });
 

@@ -149,12 +149,14 @@ std::string SyncMarks::Text() const {
 
 namespace {
 
-// Sound and picture as inputs 0 and 1, each placed `delay` s late by -itsoffset.
+// Sound and picture as inputs 0 and 1, each placed `delay` s late by
+// -itsoffset; the sound ends at `soundEnd` (the picture's end when 0).
 std::vector<std::string> SyncSources(int sampleRate, double pictureDelay, double soundDelay,
-                                     std::initializer_list<std::string> codecs) {
+                                     std::initializer_list<std::string> codecs, double soundEnd = 0) {
     std::vector<std::string> args;
     if (soundDelay > 0) args.insert(args.end(), {"-itsoffset", Number(soundDelay)});
-    args.insert(args.end(), {"-f", "lavfi", "-i", BeepSound(sampleRate, SyncClipSeconds - soundDelay)});
+    args.insert(args.end(),
+                {"-f", "lavfi", "-i", BeepSound(sampleRate, (soundEnd > 0 ? soundEnd : SyncClipSeconds) - soundDelay)});
     if (pictureDelay > 0) args.insert(args.end(), {"-itsoffset", Number(pictureDelay)});
     args.insert(args.end(), {"-f", "lavfi", "-i", FlashPicture("320x240", "25", SyncClipSeconds, pictureDelay), "-map",
                              "1:v", "-map", "0:a", "-fps_mode", "passthrough"});
@@ -237,6 +239,18 @@ std::string LateSoundWmv() { return SyncWmv("sync_late_sound.wmv", 0, 0.5); }
 std::string PlainAvi() {
     return MakeClip("sync_plain.avi",
                     SyncSources(44100, 0, 0, {"-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame", "-b:a", "128k"}));
+}
+
+std::string ShortSoundAvi() {
+    return MakeClip("sync_short_sound.avi",
+                    SyncSources(44100, 0, 0, {"-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame", "-b:a", "128k"},
+                                ShortSoundSeconds));
+}
+
+std::string ShortSoundWmv() {
+    return MakeClip("sync_short_sound.wmv",
+                    SyncSources(44100, 0, 0, {"-c:v", "wmv2", "-b:v", "1500k", "-c:a", "wmav2", "-b:a", "128k"},
+                                ShortSoundSeconds));
 }
 
 std::string HeldFirstFrameAvi() {
