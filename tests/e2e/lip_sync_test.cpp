@@ -22,6 +22,7 @@ struct SyncCase {
     bool pal;
     bool ac3;
     double frames;  // pictures on the disc; 0: not counted
+    int encoder = encQUENC;
 };
 
 std::ostream& operator<<(std::ostream& os, const SyncCase& c) { return os << c.name; }
@@ -43,6 +44,7 @@ TEST_P(LipSync, EachBeepKeepsToItsFlashOnTheDisc) {
     Options().audioMode = c.ac3 ? 1 : 0;
     Options().useMenu = false;
     Options().createIso = false;
+    Options().videoEncoder = VideoSettings().encoder = c.encoder;
     Encode();
     ASSERT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
     ASSERT_EQ(Titlesets(), 1);
@@ -51,6 +53,7 @@ TEST_P(LipSync, EachBeepKeepsToItsFlashOnTheDisc) {
     RecordProperty("disc", disc.Text());
     EXPECT_LE(test::WorstSyncDrift(source, disc), 0.040) << "movie: " << source.Text() << "\ndisc: " << disc.Text();
     EXPECT_EQ(test::ProbeStream(Vob(1), "a").at("sample_rate"), "48000");
+    RecordProperty("frames", std::to_string(test::FrameCount(Vob(1))));
     if (c.frames > 0) {
         EXPECT_NEAR(static_cast<double>(test::FrameCount(Vob(1))), c.frames, 3);
     }
@@ -63,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(Movies, LipSync,
                              // On PAL the film frames play at 25, the sound sped up with them; on
                              // NTSC the pulldown gives 29.97.
                              SyncCase{"PulldownFilmOnPal", test::PulldownFilmPs, "film.mpg", true, false, FilmFrames},
+                             // The encoders given a control file are told the last frame to encode.
+                             SyncCase{"PulldownFilmOnPalEclCce", test::PulldownFilmPs, "film.mpg", true, false,
+                                      FilmFrames, encECLCCE},
                              SyncCase{"PulldownFilmOnNtsc", test::PulldownFilmPs, "film.mpg", false, false,
                                       FilmFrames * 5 / 4},
                              // The sound keeps its place against the picture's first frame.
