@@ -555,7 +555,8 @@ TEST_F(DiscRun, AuthorOnlyRunsJoinedOrWithAMenuPlayTheMoviesInOrderWithTheirSubt
     ASSERT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
     Options().encodeVideo = Options().encodeAudio = Options().multiplex = false;
     Options().authorDvd = true;
-    const std::size_t firstFrames = static_cast<std::size_t>(test::SyncClipSeconds * 25), secondFrames = ClipSeconds * 25;
+    const std::size_t firstFrames = static_cast<std::size_t>(test::SyncClipSeconds * 25),
+                      secondFrames = ClipSeconds * 25;
 
     for (const bool join : {true, false}) {
         SCOPED_TRACE(join ? "join mode" : "a title a movie");

@@ -61,26 +61,25 @@ TEST_P(LipSync, EachBeepKeepsToItsFlashOnTheDisc) {
 
 const double FilmFrames = ClipSeconds * 24000 / 1001;
 
-INSTANTIATE_TEST_SUITE_P(Movies, LipSync,
-                         ::testing::Values(
-                             // On PAL the film frames play at 25, the sound sped up with them; on
-                             // NTSC the pulldown gives 29.97.
-                             SyncCase{"PulldownFilmOnPal", test::PulldownFilmPs, "film.mpg", true, false, FilmFrames},
-                             // The encoders given a control file are told the last frame to encode.
-                             SyncCase{"PulldownFilmOnPalEclCce", test::PulldownFilmPs, "film.mpg", true, false,
-                                      FilmFrames, encECLCCE},
-                             SyncCase{"PulldownFilmOnNtsc", test::PulldownFilmPs, "film.mpg", false, false,
-                                      FilmFrames * 5 / 4},
-                             // The sound keeps its place against the picture's first frame.
-                             SyncCase{"LatePictureWmv", test::LatePictureWmv, "late.wmv", true, false, 0},
-                             SyncCase{"LatePictureAvi", test::LatePictureAvi, "late.avi", true, false, 0},
+INSTANTIATE_TEST_SUITE_P(
+    Movies, LipSync,
+    ::testing::Values(
+        // On PAL the film frames play at 25, the sound sped up with them; on
+        // NTSC the pulldown gives 29.97.
+        SyncCase{"PulldownFilmOnPal", test::PulldownFilmPs, "film.mpg", true, false, FilmFrames},
+        // The encoders given a control file are told the last frame to encode.
+        SyncCase{"PulldownFilmOnPalEclCce", test::PulldownFilmPs, "film.mpg", true, false, FilmFrames, encECLCCE},
+        SyncCase{"PulldownFilmOnNtsc", test::PulldownFilmPs, "film.mpg", false, false, FilmFrames * 5 / 4},
+        // The sound keeps its place against the picture's first frame.
+        SyncCase{"LatePictureWmv", test::LatePictureWmv, "late.wmv", true, false, 0},
+        SyncCase{"LatePictureAvi", test::LatePictureAvi, "late.avi", true, false, 0},
         // AC3 copied out of the movie first, then copied to the disc (AC3
         // output) or encoded (MP2 output): the multiplexer places it.
         SyncCase{"LatePictureAc3AviCopied", test::LatePictureAc3Avi, "late.avi", true, true, 0},
         SyncCase{"LatePictureAc3AviEncoded", test::LatePictureAc3Avi, "late.avi", true, false, 0},
-                             // AC3 output: the track is encoded at 48 kHz, not copied.
-                             SyncCase{"Ac3At44kAvi", test::Ac3At44kAvi, "ac3.avi", true, true, ClipSeconds * 25}),
-                         [](const ::testing::TestParamInfo<SyncCase>& p) { return std::string(p.param.name); });
+        // AC3 output: the track is encoded at 48 kHz, not copied.
+        SyncCase{"Ac3At44kAvi", test::Ac3At44kAvi, "ac3.avi", true, true, ClipSeconds * 25}),
+    [](const ::testing::TestParamInfo<SyncCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace kivo

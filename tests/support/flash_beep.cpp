@@ -120,9 +120,9 @@ SyncMarks FindSyncMarks(const std::string& file) {
         const long long n = static_cast<long long>(i / 2);
         if (n - lastLoud > MarkSampleRate / 2) {
             while (frame + 1 < frames.size() && frames[frame + 1].first <= n) ++frame;
-            const double t = frames.empty() ? start + static_cast<double>(n) / MarkSampleRate
-                                            : frames[frame].second +
-                                                  static_cast<double>(n - frames[frame].first) / MarkSampleRate;
+            const double t = frames.empty()
+                                 ? start + static_cast<double>(n) / MarkSampleRate
+                                 : frames[frame].second + static_cast<double>(n - frames[frame].first) / MarkSampleRate;
             marks.beeps.push_back(t);
         }
         lastLoud = n;
