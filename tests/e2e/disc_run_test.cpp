@@ -514,17 +514,27 @@ std::vector<bool> DarkPictures(const std::string& vob) {
     return dark;
 }
 
+// Runs that author the streams an earlier run left.
+class AuthorOnlyRun : public DiscRun {
+protected:
+    // The earlier run: the streams of a movie "a" with subtitles (Selectable), nothing authored.
+    void MakeSubtitledStreams(bool deleteTempFiles) {
+        Add(Film(Mpeg4Mp3Avi(), "a.avi"));
+        test::WriteFile((films.path() / "a.srt").string(), Srt);
+        Options().subtitleMode = 0;
+        Options().useMenu = false;
+        Options().createIso = false;
+        Options().deleteTempFiles = deleteTempFiles;
+        Options().authorDvd = false;
+        Encode();
+        ASSERT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
+    }
+};
+
 // The streams of one run authored by a later one: the disc carries the
 // subtitles that the first run multiplexed.
-TEST_F(DiscRun, AnAuthorOnlyRunAuthorsTheSubtitledStreamOfTheRunBefore) {
-    Add(Film(Mpeg4Mp3Avi(), "a.avi"));
-    test::WriteFile((films.path() / "a.srt").string(), Srt);
-    Options().subtitleMode = 0;
-    Options().useMenu = false;
-    Options().deleteTempFiles = true;
-    Options().authorDvd = false;
-    Encode();
-    ASSERT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
+TEST_F(AuthorOnlyRun, AnAuthorOnlyRunAuthorsTheSubtitledStreamOfTheRunBefore) {
+    ASSERT_NO_FATAL_FAILURE(MakeSubtitledStreams(true));
     // Only the subtitled program stream is left of the movie.
     ASSERT_TRUE(fs::exists(Out("a_SUBS.MPG")));
     ASSERT_FALSE(fs::exists(Out("a.MPG")));
@@ -542,7 +552,7 @@ TEST_F(DiscRun, AnAuthorOnlyRunAuthorsTheSubtitledStreamOfTheRunBefore) {
 // Runs that only author, on the streams an earlier run left of a movie
 // without subtitles and one with them, in join mode and with a menu of one
 // button a movie: the movies play in list order, each with its subtitles.
-TEST_F(DiscRun, AuthorOnlyRunsJoinedOrWithAMenuPlayTheMoviesInOrderWithTheirSubtitles) {
+TEST_F(AuthorOnlyRun, AuthorOnlyRunsJoinedOrWithAMenuPlayTheMoviesInOrderWithTheirSubtitles) {
     Add(Film(test::PlainAvi(), "first.avi"));
     Add(Film(Mpeg4Mp3Avi(), "second.avi"));
     test::WriteFile((films.path() / "second.srt").string(), Srt);
@@ -593,16 +603,8 @@ TEST_F(DiscRun, AuthorOnlyRunsJoinedOrWithAMenuPlayTheMoviesInOrderWithTheirSubt
 // A movie multiplexed with subtitles, then again without them (its SRT
 // taken away): a run that only authors takes the newer stream, and the
 // older one stays where it is.
-TEST_F(DiscRun, AnAuthorOnlyRunTakesTheNewerOfAMoviesTwoStreams) {
-    Add(Film(Mpeg4Mp3Avi(), "a.avi"));
-    test::WriteFile((films.path() / "a.srt").string(), Srt);
-    Options().subtitleMode = 0;
-    Options().useMenu = false;
-    Options().createIso = false;
-    Options().deleteTempFiles = false;
-    Options().authorDvd = false;
-    Encode();
-    ASSERT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
+TEST_F(AuthorOnlyRun, AnAuthorOnlyRunTakesTheNewerOfAMoviesTwoStreams) {
+    ASSERT_NO_FATAL_FAILURE(MakeSubtitledStreams(false));
     ASSERT_TRUE(fs::exists(Out("a_SUBS.MPG")));
 
     fs::remove(films.path() / "a.srt");

@@ -27,7 +27,23 @@ struct SyncCase {
 
 std::ostream& operator<<(std::ostream& os, const SyncCase& c) { return os << c.name; }
 
-class LipSync : public test::DiscRun, public ::testing::WithParamInterface<SyncCase> {};
+class SyncRun : public test::DiscRun {
+protected:
+    // The list encoded into a disc of one title, without menu or image, and
+    // the title's marks, recorded beside the movie's in the XML output.
+    void EncodeOneTitle(const test::SyncMarks& source, test::SyncMarks& disc) {
+        Options().useMenu = false;
+        Options().createIso = false;
+        Encode();
+        ASSERT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
+        ASSERT_EQ(Titlesets(), 1);
+        disc = test::FindSyncMarks(Vob(1));
+        RecordProperty("movie", source.Text());
+        RecordProperty("disc", disc.Text());
+    }
+};
+
+class LipSync : public SyncRun, public ::testing::WithParamInterface<SyncCase> {};
 
 TEST_P(LipSync, EachBeepKeepsToItsFlashOnTheDisc) {
     const SyncCase& c = GetParam();
@@ -42,15 +58,9 @@ TEST_P(LipSync, EachBeepKeepsToItsFlashOnTheDisc) {
         VideoSettings().outHeight = 480;
     }
     Options().audioMode = c.ac3 ? 1 : 0;
-    Options().useMenu = false;
-    Options().createIso = false;
     Options().videoEncoder = VideoSettings().encoder = c.encoder;
-    Encode();
-    ASSERT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
-    ASSERT_EQ(Titlesets(), 1);
-    const test::SyncMarks disc = test::FindSyncMarks(Vob(1));
-    RecordProperty("movie", source.Text());
-    RecordProperty("disc", disc.Text());
+    test::SyncMarks disc;
+    ASSERT_NO_FATAL_FAILURE(EncodeOneTitle(source, disc));
     EXPECT_LE(test::WorstSyncDrift(source, disc), 0.040) << "movie: " << source.Text() << "\ndisc: " << disc.Text();
     EXPECT_EQ(test::ProbeStream(Vob(1), "a").at("sample_rate"), "48000");
     RecordProperty("frames", std::to_string(test::FrameCount(Vob(1))));
@@ -90,7 +100,7 @@ namespace {
 // Joined movies play as the cells of one title, each on the clock of its own
 // program stream: every movie keeps each beep to its flash as it had it, in
 // MP2 (24 ms sound frames) and AC3 (32 ms).
-class JoinSync : public test::DiscRun, public ::testing::WithParamInterface<int> {};
+class JoinSync : public SyncRun, public ::testing::WithParamInterface<int> {};
 
 TEST_P(JoinSync, EveryJoinedMovieKeepsItsBeepsToItsFlashes) {
     const std::string movie = Film(test::PlainAvi(), "a.avi");
@@ -99,15 +109,9 @@ TEST_P(JoinSync, EveryJoinedMovieKeepsItsBeepsToItsFlashes) {
     Add(movie);
     for (const char* name : {"b.avi", "c.avi"}) Add(Film(test::PlainAvi(), name));
     Options().audioMode = GetParam();
-    Options().useMenu = false;
-    Options().createIso = false;
     Options().joinMode = true;
-    Encode();
-    ASSERT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
-    ASSERT_EQ(Titlesets(), 1);
-    const test::SyncMarks disc = test::FindSyncMarks(Vob(1));
-    RecordProperty("movie", source.Text());
-    RecordProperty("disc", disc.Text());
+    test::SyncMarks disc;
+    ASSERT_NO_FATAL_FAILURE(EncodeOneTitle(source, disc));
     ASSERT_EQ(disc.Offsets().size(), 9u) << disc.Text();
     for (std::size_t m = 0; m < 3; ++m) {
         test::SyncMarks one;
@@ -131,7 +135,7 @@ struct ShortSoundCase {
 
 std::ostream& operator<<(std::ostream& os, const ShortSoundCase& c) { return os << c.name; }
 
-class ShortSound : public test::DiscRun, public ::testing::WithParamInterface<ShortSoundCase> {};
+class ShortSound : public SyncRun, public ::testing::WithParamInterface<ShortSoundCase> {};
 
 TEST_P(ShortSound, ThePictureGoesOnAndTheSoundThereIsKeepsInStep) {
     const ShortSoundCase& c = GetParam();
@@ -141,18 +145,11 @@ TEST_P(ShortSound, ThePictureGoesOnAndTheSoundThereIsKeepsInStep) {
     ASSERT_EQ(source.beeps.size(), 2u) << source.Text();
     Add(movie);
     Options().audioMode = c.audioMode;
-    Options().useMenu = false;
-    Options().createIso = false;
-    Encode();
-    const std::string log = Log();
-    ASSERT_NE(log.find("ALL DONE!"), std::string::npos) << log << Boxes();
+    test::SyncMarks disc;
+    ASSERT_NO_FATAL_FAILURE(EncodeOneTitle(source, disc));
     EXPECT_TRUE(boxes.empty()) << Boxes();
-    EXPECT_NE(log.find(" is much smaller than expected!"), std::string::npos) << log;
-    ASSERT_EQ(Titlesets(), 1);
+    EXPECT_NE(Log().find(" is much smaller than expected!"), std::string::npos) << Log();
     EXPECT_NEAR(static_cast<double>(test::FrameCount(Vob(1))), ClipSeconds * 25, 3);
-    test::SyncMarks disc = test::FindSyncMarks(Vob(1));
-    RecordProperty("movie", source.Text());
-    RecordProperty("disc", disc.Text());
     ASSERT_EQ(disc.flashes.size(), 3u) << disc.Text();
     ASSERT_EQ(disc.beeps.size(), 2u) << disc.Text();
     // The flashes that have a beep.
