@@ -86,8 +86,9 @@ int main() {
 
     // 3:2 pulldown as film transfers and captures have it, unlike the
     // table's clean soft picture: grain, low light, fine detail that zooms,
-    // coded with interlaced DCT as such material often is. Printed beside
-    // the table; it does not decide the exit code.
+    // tape noise, coded with interlaced DCT as such material often is, or
+    // starved. Printed beside the table with the other footage below; they
+    // do not decide the exit code.
     const auto avi = PulldownCoding(FieldContainer::Avi);
     const auto wmv = PulldownCoding(FieldContainer::Wmv);
     const auto mpg = PulldownCoding(FieldContainer::MpegPs);
@@ -99,7 +100,40 @@ int main() {
     Row("dark", "avi", "29.97", PulldownClip("pulldown32_dark.avi", kDarkFilm, avi), "TP-", work);
     Row("zoom", "avi", "29.97", PulldownClip("pulldown32_zoom.avi", kZoomFilm, avi), "TP-", work);
     Row("zoom", "wmv", "29.97", PulldownClip("pulldown32_zoom.wmv", kZoomFilm, wmv), "TP-", work);
+    Row("heavy grain, bottom first", "wmv", "29.97",
+        PulldownClip("pulldown32_heavygrain_bff.wmv", kHeavyGrainFilm, wmv, false), "TP-", work);
+    Row("tape noise", "wmv", "29.97",
+        PulldownClip("pulldown32_tapenoise.wmv", "testsrc2=size=720x480:rate=24000/1001,gblur=sigma=1", wmv, true,
+                     ",noise=alls=12:allf=t"),
+        "TP-", work);
+    Row("grainy, MPEG-4 at q 12", "avi", "29.97",
+        PulldownClip("pulldown32_grainy_q12.avi", "testsrc2=size=720x480:rate=24000/1001,gblur=sigma=1,noise=alls=20:allf=t+u",
+                     {"-c:v", "mpeg4", "-q:v", "12", "-flags", "+ildct+ilme", "-top", "1", "-vtag", "XVID"}),
+        "TP-", work);
     std::printf("\n%d of %d 3:2 pulldown verdicts right\n", right - tableRight, rows - tableRows);
+    const int pulldownRows = rows;
+    const int pulldownRight = right;
+
+    // A dark fractal zoom, interlaced or 3:2 pulldown: its slow motion
+    // combs little, which wmv2 at 4 Mbit/s smooths away, and tape noise over
+    // the film hides the repeated fields too. Not all judged right yet.
+    const std::string darkZoom = "mandelbrot=size=720x480:rate=60000/1001,lutyuv=y='16+(val-16)*34/219',"
+                                 "tinterlace=mode=interleave_top,format=yuv420p";
+    std::printf("\n| %-28s | %-3s | %-5s | truth | verdict | | scan |\n", "dark fractal zoom", "box", "fps");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    Row("interlaced tff", "avi", "29.97",
+        MakeClip("interlaced_darkzoom_tff.avi", {"-f", "lavfi", "-i", darkZoom, "-t", "6", "-c:v", "mpeg4", "-q:v", "4",
+                                                  "-flags", "+ildct+ilme", "-top", "1", "-vtag", "XVID", "-an"}),
+        "NIT", work);
+    Row("interlaced tff", "wmv", "29.97",
+        MakeClip("interlaced_darkzoom_tff.wmv",
+                 {"-f", "lavfi", "-i", darkZoom, "-t", "6", "-c:v", "wmv2", "-b:v", "4000k", "-an"}),
+        "NIT", work);
+    Row("3:2 pulldown, tape noise", "mpg", "29.97",
+        PulldownClip("pulldown32_darkzoom_tapenoise.mpg", kZoomFilm + ",lutyuv=y='16+(val-16)*40/219'", mpg, true,
+                     ",noise=alls=6:allf=t"),
+        "TP-", work);
+    std::printf("\n%d of %d dark fractal zoom verdicts right\n", right - pulldownRight, rows - pulldownRows);
     fs::remove_all(work);
     return tableRight == tableRows ? 0 : 1;
 }

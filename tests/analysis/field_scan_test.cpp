@@ -403,6 +403,10 @@ TEST(ScanMovie, HardTelecineIsTelecinedHoweverTheFilmIsCoded) {
          PulldownClip("pulldown32_dark_bff.avi", test::kDarkFilm, PulldownCoding(FieldContainer::Avi, false), false)},
         {"grainy, wmv2 at 4 Mbit/s",
          PulldownClip("pulldown32_grainy.wmv", test::kGrainyFilm, PulldownCoding(FieldContainer::Wmv))},
+        // Judged interlaced, bottom field first.
+        {"heavy grain, bottom field first, wmv2 at 4 Mbit/s",
+         PulldownClip("pulldown32_heavygrain_bff.wmv", test::kHeavyGrainFilm, PulldownCoding(FieldContainer::Wmv),
+                      false)},
         {"fractal zoom, wmv2 at 4 Mbit/s",
          PulldownClip("pulldown32_zoom.wmv", test::kZoomFilm, PulldownCoding(FieldContainer::Wmv))},
     };

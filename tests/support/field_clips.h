@@ -264,6 +264,8 @@ inline const std::string kGrainyFilm =
 inline const std::string kDarkFilm =
     "testsrc2=size=720x480:rate=24000/1001,gblur=sigma=1.5,lutyuv=y='16+(val-16)*34/219'";
 inline const std::string kZoomFilm = "mandelbrot=size=720x480:rate=24000/1001";
+inline const std::string kHeavyGrainFilm =
+    "testsrc2=size=720x480:rate=24000/1001,gblur=sigma=1.2,noise=alls=30:allf=t+u";
 
 // The coding of such a clip in `container`, as the capture or the authoring
 // tool chose it: interlaced DCT in AVI and MPEG (the usual way of NTSC
@@ -282,12 +284,13 @@ inline std::vector<std::string> PulldownCoding(FieldContainer container, bool to
 }
 
 // `film` made 29.97 by 3:2 pulldown from its top field (or its bottom field)
-// first and coded by `coding`.
+// first, `capture` (filters such as the noise of a tape) applied to the
+// result, and coded by `coding`.
 inline std::string PulldownClip(const std::string& name, const std::string& film, const std::vector<std::string>& coding,
-                                bool topFieldFirst = true) {
+                                bool topFieldFirst = true, const std::string& capture = "") {
     std::vector<std::string> args = {"-f", "lavfi", "-i",
                                      film + ",telecine=" + (topFieldFirst ? "" : "first_field=bottom:") +
-                                         "pattern=23,format=yuv420p",
+                                         "pattern=23" + capture + ",format=yuv420p",
                                      "-t", "6"};
     args.insert(args.end(), coding.begin(), coding.end());
     args.push_back("-an");
