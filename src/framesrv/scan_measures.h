@@ -68,11 +68,12 @@ FieldChanges FieldChangesFrom(const Plane& cur, const Plane& prev);
 
 // A field that changed by less than this share of what the other field of
 // its picture changed repeats the field before it. 3:2 pulldown repeats a
-// film picture's field exactly, and the codec's noise on it stays well below
-// the change of a new field (under 0.5 of it even in grain and starved
-// codings); the two fields of an interlaced or progressive picture in
-// motion change alike (over 0.8 of each other, a head that barely moves
-// included).
+// film picture's field exactly, and the noise of the codec or of a tape on
+// it stays below the change of a new field (mostly under half of it; with
+// heavy grain or a starved codec up to this share); the two fields of an
+// interlaced or progressive picture in motion change alike (over 0.8 of
+// each other, a head that barely moves included). One such field alone
+// decides nothing: only the pattern below does.
 inline constexpr double kRepeatedFieldShare = 0.7;
 
 enum class RepeatedField { None, Top, Bottom };
