@@ -23,6 +23,9 @@ struct SyncCase {
     bool ac3;
     double frames;  // pictures on the disc; 0: not counted
     int encoder = encQUENC;
+    // The movie's marks read on its frame clock: its decoder stamps its
+    // pictures later than they are shown.
+    bool frameClock = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const SyncCase& c) { return os << c.name; }
@@ -48,7 +51,7 @@ class LipSync : public SyncRun, public ::testing::WithParamInterface<SyncCase> {
 TEST_P(LipSync, EachBeepKeepsToItsFlashOnTheDisc) {
     const SyncCase& c = GetParam();
     const std::string movie = Film(c.clip(), c.file);
-    const test::SyncMarks source = test::FindSyncMarks(movie);
+    const test::SyncMarks source = test::FindSyncMarks(movie, c.frameClock);
     ASSERT_EQ(source.Offsets().size(), 3u) << source.Text();
     Add(movie);
     if (!c.pal) {
@@ -70,6 +73,12 @@ TEST_P(LipSync, EachBeepKeepsToItsFlashOnTheDisc) {
 }
 
 const double FilmFrames = ClipSeconds * 24000 / 1001;
+const double NtscFrames = ClipSeconds * 30000 / 1001;
+
+std::string H264Film() { return test::ReorderedAvi("libx264", "24000/1001", "ac3"); }
+std::string H264Pal() { return test::ReorderedAvi("libx264", "25", "ac3"); }
+std::string H264Ntsc() { return test::ReorderedAvi("libx264", "30000/1001", "libmp3lame"); }
+std::string Mpeg4Film() { return test::ReorderedAvi("mpeg4", "24000/1001", "libmp3lame"); }
 
 INSTANTIATE_TEST_SUITE_P(
     Movies, LipSync,
@@ -80,15 +89,28 @@ INSTANTIATE_TEST_SUITE_P(
         // The encoders given a control file are told the last frame to encode.
         SyncCase{"PulldownFilmOnPalEclCce", test::PulldownFilmPs, "film.mpg", true, false, FilmFrames, encECLCCE},
         SyncCase{"PulldownFilmOnNtsc", test::PulldownFilmPs, "film.mpg", false, false, FilmFrames * 5 / 4},
-        // The sound keeps its place against the picture's first frame.
+        // The sound keeps its place against the picture's first frame, also
+        // where the picture's rate is converted by its timestamps (NTSC).
         SyncCase{"LatePictureWmv", test::LatePictureWmv, "late.wmv", true, false, 0},
+        SyncCase{"LatePictureWmvOnNtsc", test::LatePictureWmv, "late.wmv", false, false, 0},
+        SyncCase{"LateSoundWmvOnNtsc", test::LateSoundWmv, "late.wmv", false, false, 0},
         SyncCase{"LatePictureAvi", test::LatePictureAvi, "late.avi", true, false, 0},
+        SyncCase{"LatePictureAviOnNtsc", test::LatePictureAvi, "late.avi", false, false, 0},
         // AC3 copied out of the movie first, then copied to the disc (AC3
         // output) or encoded (MP2 output): the multiplexer places it.
         SyncCase{"LatePictureAc3AviCopied", test::LatePictureAc3Avi, "late.avi", true, true, 0},
         SyncCase{"LatePictureAc3AviEncoded", test::LatePictureAc3Avi, "late.avi", true, false, 0},
+        SyncCase{"LatePictureAc3AviCopiedOnNtsc", test::LatePictureAc3Avi, "late.avi", false, true, 0},
         // AC3 output: the track is encoded at 48 kHz, not copied.
-        SyncCase{"Ac3At44kAvi", test::Ac3At44kAvi, "ac3.avi", true, true, ClipSeconds * 25}),
+        SyncCase{"Ac3At44kAvi", test::Ac3At44kAvi, "ac3.avi", true, true, ClipSeconds * 25},
+        // Pictures stored out of their showing order (B-frames): the decoder
+        // hands out its first picture late and stamps every picture as late.
+        // On the AVI's frame clock the flash and the beep are together.
+        SyncCase{"H264BframesFilmOnNtsc", H264Film, "h264.avi", false, true, NtscFrames, encQUENC, true},
+        SyncCase{"H264BframesFilmOnPal", H264Film, "h264.avi", true, true, FilmFrames, encQUENC, true},
+        SyncCase{"H264Bframes25OnPal", H264Pal, "h264.avi", true, true, ClipSeconds * 25, encQUENC, true},
+        SyncCase{"H264Bframes2997OnNtsc", H264Ntsc, "h264.avi", false, false, NtscFrames, encQUENC, true},
+        SyncCase{"Mpeg4BframesFilmOnNtsc", Mpeg4Film, "divx.avi", false, false, NtscFrames, encQUENC, true}),
     [](const ::testing::TestParamInfo<SyncCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

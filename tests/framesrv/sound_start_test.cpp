@@ -51,6 +51,7 @@ TEST(SoundStart, TheServedSoundKeepsItsOffsetToTheServedPicture) {
         const char* name;
         std::string movie;
         std::string videoSource;  // the video script's source line, as it is written for the movie
+        bool frameClock = false;  // the movie read on its frame clock (FindSyncMarks)
     } cases[] = {
         {"picture from frame 12 of an AVI", test::LatePictureAvi(), "avisource(\"%\",audio=false)"},
         {"WMV as ffmpeg makes it", test::PlainWmv(), "directshowsource(\"%\", fps=25, convertfps=true,audio=false)"},
@@ -61,10 +62,18 @@ TEST(SoundStart, TheServedSoundKeepsItsOffsetToTheServedPicture) {
         // No gap: nothing to mend.
         {"AVI holding its first frame over empty chunks", test::HeldFirstFrameAvi(), "avisource(\"%\",audio=false)"},
         {"AVI of AC3 sound", test::Ac3At44kAvi(), "avisource(\"%\",audio=false)"},
+        // Pictures stored out of their showing order: the decoder stamps each
+        // one the pictures it holds back late.
+        {"H.264 AVI with B-frames", test::ReorderedAvi("libx264", "24000/1001", "ac3"), "avisource(\"%\",audio=false)",
+         true},
+        {"MPEG-4 AVI with B-frames", test::ReorderedAvi("mpeg4", "24000/1001", "libmp3lame"),
+         "avisource(\"%\",audio=false)", true},
+        {"H.264 AVI with B-frames, by the alternate method", test::ReorderedAvi("libx264", "24000/1001", "ac3"),
+         "directshowsource(\"%\",audio=false)", true},
     };
     for (const auto& c : cases) {
         test::TempDir dir;
-        const test::SyncMarks movie = test::FindSyncMarks(c.movie);
+        const test::SyncMarks movie = test::FindSyncMarks(c.movie, c.frameClock);
         ASSERT_EQ(movie.Offsets().size(), 3u) << c.name << ": " << movie.Text();
 
         std::string source = c.videoSource;
@@ -79,11 +88,14 @@ TEST(SoundStart, TheServedSoundKeepsItsOffsetToTheServedPicture) {
         ASSERT_EQ(test::RenderScript(dir.file("m_AUDIO.AVS"), dir.file("sound.wav")), 0) << c.name;
 
         // Counted from the first frame and the first sample, as the encoders
-        // read them (their timestamps are not kept).
+        // read them. An encoder that keeps a frame clock of its own fills a
+        // picture that starts later than 0 with copies of its first frame,
+        // so the served picture starts at 0.
         test::SyncMarks served;
         const test::SyncMarks picture = test::FindSyncMarks(dir.file("picture.mkv"));
         const test::SyncMarks sound = test::FindSyncMarks(dir.file("sound.wav"));
         ASSERT_TRUE(picture.pictureStart && sound.soundStart) << c.name;
+        EXPECT_NEAR(*picture.pictureStart, 0, 0.002) << c.name;
         for (double t : picture.flashes) served.flashes.push_back(t - *picture.pictureStart);
         for (double t : sound.beeps) served.beeps.push_back(t - *sound.soundStart);
         EXPECT_LE(test::WorstSyncDrift(movie, served), 0.010)

@@ -67,15 +67,18 @@ std::string BeepSound(int sampleRate, double seconds) {
            ")\\,0.1)+0.004*(random(0)-0.5)':s=" + std::to_string(sampleRate) + ":d=" + Number(seconds);
 }
 
-SyncMarks FindSyncMarks(const std::string& file) {
+SyncMarks FindSyncMarks(const std::string& file, bool frameClock) {
     SyncMarks marks;
     TempDir work;
 
     // The picture: the mean grey of each frame, with its time.
     bool bright = false;
+    // setpts truncates to whole ticks: rounded here.
+    const std::string gray =
+        std::string(frameClock ? "setpts=N/FRAME_RATE/TB+0.5," : "") + "scale=32:24,format=gray,showinfo";
     for (const std::string& line : ShownFrames({"ffmpeg", "-hide_banner", "-nostats", "-v", "info", "-nostdin",
                                                 "-copyts", "-i", file, "-map", "0:v:0", "-fps_mode", "passthrough",
-                                                "-vf", "scale=32:24,format=gray,showinfo", "-f", "null", "-"})) {
+                                                "-vf", gray, "-f", "null", "-"})) {
         double time = 0, mean = 0;
         if (!ShownNumber(line, " pts_time:", time) || !ShownNumber(line, " mean:[", mean)) continue;
         if (!marks.pictureStart) marks.pictureStart = time;
@@ -150,15 +153,17 @@ std::string SyncMarks::Text() const {
 namespace {
 
 // Sound and picture as inputs 0 and 1, each placed `delay` s late by
-// -itsoffset; the sound ends at `soundEnd` (the picture's end when 0).
+// -itsoffset; the sound ends at `soundEnd` (the picture's end when 0); the
+// picture at `rate` frames per second.
 std::vector<std::string> SyncSources(int sampleRate, double pictureDelay, double soundDelay,
-                                     std::initializer_list<std::string> codecs, double soundEnd = 0) {
+                                     std::initializer_list<std::string> codecs, double soundEnd = 0,
+                                     const std::string& rate = "25") {
     std::vector<std::string> args;
     if (soundDelay > 0) args.insert(args.end(), {"-itsoffset", Number(soundDelay)});
     args.insert(args.end(),
                 {"-f", "lavfi", "-i", BeepSound(sampleRate, (soundEnd > 0 ? soundEnd : SyncClipSeconds) - soundDelay)});
     if (pictureDelay > 0) args.insert(args.end(), {"-itsoffset", Number(pictureDelay)});
-    args.insert(args.end(), {"-f", "lavfi", "-i", FlashPicture("320x240", "25", SyncClipSeconds, pictureDelay), "-map",
+    args.insert(args.end(), {"-f", "lavfi", "-i", FlashPicture("320x240", rate, SyncClipSeconds, pictureDelay), "-map",
                              "1:v", "-map", "0:a", "-fps_mode", "passthrough"});
     args.insert(args.end(), codecs);
     return args;
@@ -294,6 +299,17 @@ std::string Ac3At44kAvi() {
     return MakeClip(
         "sync_ac3_44k.avi",
         SyncSources(44100, 0, 0, {"-c:v", "mpeg4", "-q:v", "4", "-c:a", "ac3", "-b:a", "192k", "-ar", "44100"}));
+}
+
+std::string ReorderedAvi(const std::string& codec, const std::string& rate, const std::string& sound) {
+    std::string name = "sync_" + codec + "_bf2_" + rate + "_" + sound + ".avi";
+    for (char& c : name)
+        if (c == '/') c = '-';
+    std::vector<std::string> args =
+        SyncSources(48000, 0, 0, {"-c:v", codec, "-bf", "2", "-g", "48", "-c:a", sound, "-b:a", "192k"}, 0, rate);
+    if (codec == "libx264") args.insert(args.end(), {"-preset", "veryfast", "-crf", "20"});
+    else args.insert(args.end(), {"-q:v", "4", "-vtag", "DX50"});
+    return MakeClip(name, args);
 }
 
 double WorstSyncDrift(const SyncMarks& source, const SyncMarks& disc) {

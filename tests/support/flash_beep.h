@@ -66,11 +66,20 @@ std::string HeldFirstFrameAvi();
 std::string LatePictureAvi();
 // the same with AC3 sound (which the run copies out of the movie);
 std::string LatePictureAc3Avi();
-// an AVI with AC3 sound at 44.1 kHz, which DVD-Video cannot carry.
+// an AVI with AC3 sound at 44.1 kHz, which DVD-Video cannot carry;
 std::string Ac3At44kAvi();
+// an AVI whose pictures are stored out of the order they are shown in
+// (B-frames, two in a row), as x264 ("libx264") or a DivX-like MPEG-4
+// encoder ("mpeg4") writes them at `rate` ("24000/1001", "25", "30000/1001"),
+// with `sound` ("ac3", "libmp3lame"): the decoder hands out its first picture
+// a frame or two late and stamps it with the time of the packet it was given then.
+std::string ReorderedAvi(const std::string& codec, const std::string& rate, const std::string& sound);
 
 // Decodes the first picture and sound streams of `file` and finds the marks.
-SyncMarks FindSyncMarks(const std::string& file);
+// With `frameClock`, picture n is timed n / rate from 0, as an AVI frame
+// clock places it (for a movie whose picture starts at 0), not by the
+// times the decoder gives its pictures.
+SyncMarks FindSyncMarks(const std::string& file, bool frameClock = false);
 
 // The largest difference between the disc's offsets and the source's, s;
 // a huge value when either lacks marks or their counts differ.
