@@ -1,6 +1,7 @@
 #include "framesrv/source_probe.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -131,27 +132,45 @@ namespace {
 // A decoder of one stream, to learn the time of its first decoded frame:
 // what the served stream starts with (a decoder may hold back or drop its
 // first packets, so the packets' own times are not it).
+//
+// An AVI's pictures carry no showing time, only their place in the file (the
+// frame number, as the packets' dts): frame n is shown at n / rate. A decoder
+// of pictures stored out of their showing order (B-frames) hands out each
+// picture some packets late and stamps it with the dts of the packet it was
+// given then, so its first picture reads a frame or two late. With
+// `frameClock` each packet's place travels with its picture through the
+// decoder, as its pts, and the first picture's time is its own place.
 struct FirstFrame {
     int index = -1;
+    bool frameClock = false;
     AVCodecContext* codec = nullptr;
+    AVPacket* own = nullptr;
     bool found = false;
     double seconds = 0;
 
-    bool Open(const AVFormatContext* format, int streamIndex) {
+    bool Open(const AVFormatContext* format, int streamIndex, bool onFrameClock = false) {
         index = streamIndex;
+        frameClock = onFrameClock;
         const AVStream* s = format->streams[streamIndex];
         const AVCodec* decoder = avcodec_find_decoder(s->codecpar->codec_id);
         codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
-        if (!codec || avcodec_parameters_to_context(codec, s->codecpar) < 0) return false;
+        own = av_packet_alloc();
+        if (!codec || !own || avcodec_parameters_to_context(codec, s->codecpar) < 0) return false;
         codec->pkt_timebase = s->time_base;
         return avcodec_open2(codec, decoder, nullptr) >= 0;
     }
     void Feed(const AVFormatContext* format, const AVPacket* packet, AVFrame* frame) {
         // An empty packet (an AVI's dropped frame) would end the decoder's input.
-        if (found || packet->size <= 0 || avcodec_send_packet(codec, packet) < 0) return;
+        if (found || packet->size <= 0) return;
+        if (av_packet_ref(own, packet) < 0) return;
+        if (frameClock && own->pts == AV_NOPTS_VALUE) own->pts = own->dts;
+        const int sent = avcodec_send_packet(codec, own);
+        av_packet_unref(own);
+        if (sent < 0) return;
         while (!found && avcodec_receive_frame(codec, frame) >= 0) {
-            const std::int64_t ts =
-                frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+            const std::int64_t ts = !frameClock && frame->best_effort_timestamp != AV_NOPTS_VALUE
+                                        ? frame->best_effort_timestamp
+                                        : frame->pts;
             if (ts != AV_NOPTS_VALUE) {
                 found = true;
                 seconds = static_cast<double>(ts) * av_q2d(format->streams[index]->time_base);
@@ -159,36 +178,57 @@ struct FirstFrame {
             av_frame_unref(frame);
         }
     }
-    ~FirstFrame() { avcodec_free_context(&codec); }
+    ~FirstFrame() {
+        av_packet_free(&own);
+        avcodec_free_context(&codec);
+    }
 };
+
+// Reads the start of an AVI or ASF file into the decoders that are open,
+// until each has found its first frame. A movie whose first frames cannot be
+// decoded is served as it is.
+void FeedFirstFrames(AVFormatContext* format, std::initializer_list<FirstFrame*> decoders) {
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto allFound = [&] {
+        for (const FirstFrame* d : decoders)
+            if (d->codec && !d->found) return false;
+        return true;
+    };
+    constexpr int PacketsRead = 4000;
+    for (int read = 0; packet && frame && read < PacketsRead && !allFound() && av_read_frame(format, packet) >= 0;
+         ++read) {
+        for (FirstFrame* d : decoders)
+            if (d->codec && packet->stream_index == d->index) d->Feed(format, packet, frame);
+        av_packet_unref(packet);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+}
+
+// The file opened with its streams read, when it is one of the containers
+// whose first times are worked out here; nullptr otherwise.
+AVFormatContext* OpenTimedContainer(const std::string& path, std::string& container) {
+    av_log_set_level(AV_LOG_ERROR);
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return nullptr;
+    container = format->iformat ? format->iformat->name : "";
+    if ((container == "avi" || container == "asf") && avformat_find_stream_info(format, nullptr) >= 0) return format;
+    avformat_close_input(&format);
+    return nullptr;
+}
 
 }  // namespace
 
 bool FirstPictureAndSoundTimes(const std::string& path, double& picture, double& sound) {
-    av_log_set_level(AV_LOG_ERROR);
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return false;
-    const std::string container = format->iformat ? format->iformat->name : "";
+    std::string container;
+    AVFormatContext* format = OpenTimedContainer(path, container);
+    if (!format) return false;
     FirstFrame video, audio;
-    if ((container == "avi" || container == "asf") && avformat_find_stream_info(format, nullptr) >= 0) {
-        const int v = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        const int a = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        if (v >= 0 && a >= 0 && video.Open(format, v) && audio.Open(format, a)) {
-            AVPacket* packet = av_packet_alloc();
-            AVFrame* frame = av_frame_alloc();
-            // A movie whose first frames cannot be decoded is served as it is.
-            constexpr int PacketsRead = 4000;
-            for (int read = 0; packet && frame && read < PacketsRead && !(video.found && audio.found) &&
-                               av_read_frame(format, packet) >= 0;
-                 ++read) {
-                if (packet->stream_index == v) video.Feed(format, packet, frame);
-                else if (packet->stream_index == a) audio.Feed(format, packet, frame);
-                av_packet_unref(packet);
-            }
-            av_frame_free(&frame);
-            av_packet_free(&packet);
-        }
-    }
+    const int v = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int a = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (v >= 0 && a >= 0 && video.Open(format, v, container == "avi") && audio.Open(format, a))
+        FeedFirstFrames(format, {&video, &audio});
     avformat_close_input(&format);
     if (!video.found || !audio.found) return false;
     picture = video.seconds;

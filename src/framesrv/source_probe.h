@@ -51,6 +51,8 @@ bool ProbeSource(const std::string& path, SourceInfo& info, std::string& error);
 // picture is moved by the difference. False when the file is of another
 // container (MPEG keeps its delays through the multiplexer), lacks either
 // stream or gives no timestamps.
+// An AVI's first picture plays at its place on the AVI's frame clock (frame
+// n at n / rate), whatever time its decoder stamps it with.
 bool FirstPictureAndSoundTimes(const std::string& path, double& picture, double& sound);
 // Whether a gap between a movie's first picture and first sound can be
 // moved by: a damaged header's timestamps can put them days apart (or give

@@ -62,6 +62,17 @@ VideoTrack SourceVideo(int input, const VideoStreamInfo& info) {
     return v;
 }
 
+// The picture served from its first frame, at 0: the sound served apart
+// from it is placed against that frame (the audio script's source moves it
+// by the gap between the two in the movie, the multiplexer by the gap of a
+// copied track). A first frame's own time would come on top of that: a rate
+// conversion by timestamps keeps it, and the encoder's frame clock fills it
+// with copies of the first picture. That time is the movie's start gap (an
+// AVI picture stream that starts at a later frame), and for pictures stored
+// out of showing order (B-frames) also the pictures the decoder holds back,
+// whose delay it stamps on every picture.
+void FromFirstFrame(VideoTrack& v) { v.filters.push_back("setpts=PTS-STARTPTS"); }
+
 // avisource(filename, audio=true): the AVI's frames as its index counts
 // them; a dropped (empty) frame repeats the one before, as the AVI source
 // of the script language does.
@@ -74,6 +85,7 @@ Value AviSource(Context& c, CallArgs& args) {
     const int input = c.AddInput({{}, path});
     Clip clip;
     clip.video = SourceVideo(input, info.video);
+    FromFirstFrame(*clip.video);
     clip.video->filters.push_back("fps=fps=" + clip.video->rate.Text());
     if (audio && info.audio.present) clip.audio = SourceAudio(input, info.audio, true);
     return clip;
@@ -98,6 +110,7 @@ Value DirectShowSource(Context& c, CallArgs& args) {
     Clip clip;
     if (video) {
         VideoTrack v = SourceVideo(input, info.video);
+        FromFirstFrame(v);
         if (fps && !convert) {
             Retime(v, RateOfDecimal(*fps));
         } else {
