@@ -153,6 +153,7 @@ struct ShortSoundCase {
     std::string (*clip)();
     const char* file;
     int audioMode;
+    bool copied = false;  // the AC3 track taken over as it is
 };
 
 std::ostream& operator<<(std::ostream& os, const ShortSoundCase& c) { return os << c.name; }
@@ -171,6 +172,7 @@ TEST_P(ShortSound, ThePictureGoesOnAndTheSoundThereIsKeepsInStep) {
     ASSERT_NO_FATAL_FAILURE(EncodeOneTitle(source, disc));
     EXPECT_TRUE(boxes.empty()) << Boxes();
     EXPECT_NE(Log().find(" is much smaller than expected!"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("bypassing audio re-encode") != std::string::npos, c.copied) << Log();
     EXPECT_NEAR(static_cast<double>(test::FrameCount(Vob(1))), ClipSeconds * 25, 3);
     ASSERT_EQ(disc.flashes.size(), 3u) << disc.Text();
     ASSERT_EQ(disc.beeps.size(), 2u) << disc.Text();
@@ -182,7 +184,10 @@ TEST_P(ShortSound, ThePictureGoesOnAndTheSoundThereIsKeepsInStep) {
 
 INSTANTIATE_TEST_SUITE_P(Movies, ShortSound,
                          ::testing::Values(ShortSoundCase{"AviToMp2", test::ShortSoundAvi, "short.avi", 0},
-                                           ShortSoundCase{"WmvToAc3", test::ShortSoundWmv, "short.wmv", 1}),
+                                           ShortSoundCase{"WmvToAc3", test::ShortSoundWmv, "short.wmv", 1},
+                                           // The AC3 track is copied to the disc as it is.
+                                           ShortSoundCase{"Ac3AviCopied", test::ShortSoundAc3Avi, "short.avi", 1,
+                                                          true}),
                          [](const ::testing::TestParamInfo<ShortSoundCase>& p) { return std::string(p.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Sound, JoinSync, ::testing::Values(0, 1),

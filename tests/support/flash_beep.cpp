@@ -252,6 +252,12 @@ std::string ShortSoundAvi() {
                                 ShortSoundSeconds));
 }
 
+std::string ShortSoundAc3Avi() {
+    return MakeClip(
+        "sync_short_sound_ac3.avi",
+        SyncSources(48000, 0, 0, {"-c:v", "mpeg4", "-q:v", "4", "-c:a", "ac3", "-b:a", "192k"}, ShortSoundSeconds));
+}
+
 std::string ShortSoundWmv() {
     return MakeClip("sync_short_sound.wmv",
                     SyncSources(44100, 0, 0, {"-c:v", "wmv2", "-b:v", "1500k", "-c:a", "wmav2", "-b:a", "128k"},

@@ -48,10 +48,11 @@ inline constexpr double PulldownFilmEsSeconds = 10;
 std::string PulldownFilmEs();
 // an AVI (MPEG-4 and MP3) in step from its start;
 std::string PlainAvi();
-// an AVI and a WMV whose sound ends at ShortSoundSeconds, after the second
-// beep, where their picture goes on to the end;
+// an AVI (MP3, or 48 kHz AC3) and a WMV whose sound ends at
+// ShortSoundSeconds, after the second beep, where their picture goes on to the end;
 inline constexpr double ShortSoundSeconds = 4;
 std::string ShortSoundAvi();
+std::string ShortSoundAc3Avi();
 std::string ShortSoundWmv();
 // a WMV as ffmpeg makes it (its sound starts a little after its picture),
 // one whose picture starts 0.5 s after its sound, and one whose sound
