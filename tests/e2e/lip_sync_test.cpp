@@ -89,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The encoders given a control file are told the last frame to encode.
         SyncCase{"PulldownFilmOnPalEclCce", test::PulldownFilmPs, "film.mpg", true, false, FilmFrames, encECLCCE},
         SyncCase{"PulldownFilmOnNtsc", test::PulldownFilmPs, "film.mpg", false, false, FilmFrames * 5 / 4},
+        SyncCase{"PulldownFilmOnNtscEclCce", test::PulldownFilmPs, "film.mpg", false, false, FilmFrames * 5 / 4,
+                 encECLCCE},
         // The sound keeps its place against the picture's first frame, also
         // where the picture's rate is converted by its timestamps (NTSC).
         SyncCase{"LatePictureWmv", test::LatePictureWmv, "late.wmv", true, false, 0},
