@@ -121,9 +121,28 @@ INSTANTIATE_TEST_SUITE_P(
 namespace kivo {
 namespace {
 
-// Joined movies play as the cells of one title, each on the clock of its own
-// program stream: every movie keeps each beep to its flash as it had it, in
-// MP2 (24 ms sound frames) and AC3 (32 ms).
+// The STC-discontinuity flag of each cell of the first program chain of a
+// titleset's IFO: a player starts its clock again at a cell that has it.
+std::vector<bool> CellsRestartingTheClock(const std::string& ifo) {
+    const std::string d = test::ReadFile(ifo);
+    const auto byte = [&](std::size_t at) { return at < d.size() ? static_cast<unsigned char>(d[at]) : 0u; };
+    const auto be = [&](std::size_t at, int n) {
+        std::size_t v = 0;
+        for (int i = 0; i < n; ++i) v = v << 8 | byte(at + static_cast<std::size_t>(i));
+        return v;
+    };
+    const std::size_t table = be(0xCC, 4) * 2048;  // VTS_PGCIT
+    const std::size_t pgc = table + be(table + 12, 4);
+    const std::size_t cells = be(pgc + 0xE8, 2);
+    std::vector<bool> restart;
+    for (std::size_t c = 0; c < byte(pgc + 3); ++c) restart.push_back((byte(pgc + cells + 24 * c) & 0x02) != 0);
+    return restart;
+}
+
+// Joined movies play as the cells of one title, each cell starting the
+// player's clock again on its own program stream's timestamps: every movie
+// keeps each beep to its flash as it had it, in MP2 (24 ms sound frames) and
+// AC3 (32 ms), however much its sound runs past its picture's end.
 class JoinSync : public SyncRun, public ::testing::WithParamInterface<int> {};
 
 TEST_P(JoinSync, EveryJoinedMovieKeepsItsBeepsToItsFlashes) {
@@ -136,6 +155,7 @@ TEST_P(JoinSync, EveryJoinedMovieKeepsItsBeepsToItsFlashes) {
     Options().joinMode = true;
     test::SyncMarks disc;
     ASSERT_NO_FATAL_FAILURE(EncodeOneTitle(source, disc));
+    EXPECT_EQ(CellsRestartingTheClock(Out("AUTHOR/VIDEO_TS/VTS_01_0.IFO")), (std::vector<bool>{true, true, true}));
     ASSERT_EQ(disc.Offsets().size(), 9u) << disc.Text();
     for (std::size_t m = 0; m < 3; ++m) {
         test::SyncMarks one;
