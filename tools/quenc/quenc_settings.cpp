@@ -276,10 +276,11 @@ std::vector<std::string> EncoderArguments(const QuencSettings& s, const framesrv
     if (!s.sceneDetection || s.closedGop) a.insert(a.end(), {"-sc_threshold", "1000000000"});
     // The first of several passes only measures the pictures for the plan of
     // the passes after it. Its trellis took half of the quality mode's time,
-    // and the plan came out no worse without it (the streams a little
-    // better). Its macroblock decision stays that of the passes after it:
-    // with another one the plan misjudges their pictures, and a slide's
-    // quantiser climbs towards its end.
+    // and the streams came out as good without it or a little better (only
+    // on near noise does the plan give up sooner, and the one pass that
+    // rescues it takes over). Its macroblock decision stays that of the
+    // passes after it: with another one the plan misjudges their pictures,
+    // and a slide's quantiser climbs towards its end.
     const bool planOnly = pass == 1;
     const bool trellis = s.trellis && !planOnly;
     a.insert(a.end(), {"-mbd", s.highQuality ? "rd" : "simple", "-trellis", trellis ? "1" : "0"});
