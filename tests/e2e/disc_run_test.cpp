@@ -517,7 +517,8 @@ std::vector<bool> DarkPictures(const std::string& vob) {
 // Runs that author the streams an earlier run left.
 class AuthorOnlyRun : public DiscRun {
 protected:
-    // The earlier run: the streams of a movie "a" with subtitles (Selectable), nothing authored.
+    // The earlier run: the streams of the movies listed and of a last movie
+    // "a" with subtitles (Selectable), nothing authored.
     void MakeSubtitledStreams(bool deleteTempFiles) {
         Add(Film(Mpeg4Mp3Avi(), "a.avi"));
         test::WriteFile((films.path() / "a.srt").string(), Srt);
@@ -554,17 +555,10 @@ TEST_F(AuthorOnlyRun, AnAuthorOnlyRunAuthorsTheSubtitledStreamOfTheRunBefore) {
 // button a movie: the movies play in list order, each with its subtitles.
 TEST_F(AuthorOnlyRun, AuthorOnlyRunsJoinedOrWithAMenuPlayTheMoviesInOrderWithTheirSubtitles) {
     Add(Film(test::PlainAvi(), "first.avi"));
-    Add(Film(Mpeg4Mp3Avi(), "second.avi"));
-    test::WriteFile((films.path() / "second.srt").string(), Srt);
-    Options().subtitleMode = 0;
-    Options().useMenu = true;
-    Options().createIso = false;
-    Options().deleteTempFiles = false;
-    Options().authorDvd = false;
-    Encode();
-    ASSERT_NE(Log().find("ALL DONE!"), std::string::npos) << Log() << Boxes();
+    ASSERT_NO_FATAL_FAILURE(MakeSubtitledStreams(false));
     Options().encodeVideo = Options().encodeAudio = Options().multiplex = false;
     Options().authorDvd = true;
+    Options().useMenu = true;
     const std::size_t firstFrames = static_cast<std::size_t>(test::SyncClipSeconds * 25),
                       secondFrames = ClipSeconds * 25;
 
@@ -577,7 +571,7 @@ TEST_F(AuthorOnlyRun, AuthorOnlyRunsJoinedOrWithAMenuPlayTheMoviesInOrderWithThe
         EXPECT_TRUE(boxes.empty()) << Boxes();
         const std::string project = test::ReadFile(Out("DVD.XML"));
         EXPECT_NE(project.find(Out("first.MPG")), std::string::npos) << project;
-        EXPECT_NE(project.find(Out("second_SUBS.MPG")), std::string::npos) << project;
+        EXPECT_NE(project.find(Out("a_SUBS.MPG")), std::string::npos) << project;
         // The menu's buttons, one for the joined title or one a movie.
         EXPECT_EQ(SubtitlesIn(Out("AUTHOR/VIDEO_TS/VIDEO_TS.VOB"), Out("menu")), 1u);
         const std::string buttons = test::ReadFile(Out("buttons.xml"));
