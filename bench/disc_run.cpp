@@ -4,21 +4,33 @@
 // gives other minutes) become a DVD folder with selectable subtitles, the
 // program's one-page menu and an ISO image.
 //
+// The movies are hard enough to fill the rate the planner gives them (grain
+// with scene cuts, a turning picture with grain, a dark grainy one), so both
+// sides write a disc of about the same size: the program's encoder stuffs a
+// stream that falls short of its planned rate, ffmpeg by hand does not, and
+// on easy content the program's later tools would carry more bytes.
+//
 // The program: the movies added as "+" adds them (their field analyses are
-// left to end first, as they do while the user sets the options), then
-// "Encode", the window's 500 ms timer driving the stages, until "ALL DONE!".
+// left to end first, as they do while the user sets the options), "HQ
+// Subtitles" unticked so that it writes text subtitles as spumux by hand
+// does (a third argument "hq" keeps the rendered ones of the start-up, and
+// the subtitle stages then differ), then "Encode", the window's 500 ms timer
+// driving the stages, until "ALL DONE!".
 // By hand: for each movie ffmpeg -target pal-dvd at the program's planned
 // bitrates and output size with the same passes and group of pictures (12
 // frames, 2 B-frames), the sound as the same AC3, mplex, spumux with the
-// SRT; a menu of the program's menu clip with three buttons (spumux), then
-// dvdauthor and mkisofs; run at the program's tools' idle priority.
+// SRT as text subtitles; a menu of the program's menu clip with three
+// buttons (spumux), then dvdauthor and mkisofs; run at the program's tools'
+// idle priority.
 //
 // Goal, for movies of 20 minutes or more: the program's wall time at most
 // 1.15 times the hand conversion's. The time the run spends between a
 // tool's end and the tick that goes on (no tool running, the user-interface
 // thread idle) is printed beside it as a figure of its own, not taken off.
-// Each side runs once (or as often as the second argument says),
-// interleaved, and its faster run counts.
+// The sides alternate (by hand, the program, the program, by hand, ... for
+// the rounds the second argument asks, default 2), so that the load of a
+// shared machine drifting during the runs weighs on both alike; each side's
+// mean counts, and the load average is printed with every run.
 //
 // The movies are made once with ffmpeg and kept beside this program.
 #include <QApplication>
@@ -65,17 +77,27 @@ int MovieSeconds = 20 * 60;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// The three kinds of picture, each hard enough for the planned rate: grain
+// with a scene cut every 4 seconds, a turning picture with grain, and a dark,
+// flat, grainy one. The grain survives the source's own compression.
+const char* const MovieKinds[] = {
+    "gblur=sigma=1,hue=H=2*floor(t/4),noise=alls=11:allf=t",
+    "rotate=a=t/4:fillcolor=gray,gblur=sigma=1,noise=alls=11:allf=t",
+    "gblur=sigma=1.5,eq=brightness=-0.2:contrast=0.7,noise=alls=11:allf=t",
+};
+const char* const MovieKindNames[] = {"grain with scene cuts", "turning picture with grain", "dark and grainy"};
+
 bool MakeMovie(const std::string& path, int variant) {
     if (fs::exists(path)) return true;
-    std::printf("making %s (%d minutes)...\n", path.c_str(), MovieSeconds / 60);
+    std::printf("making %s (%d minutes, %s)...\n", path.c_str(), MovieSeconds / 60, MovieKindNames[variant]);
     std::fflush(stdout);
     const std::string part = path + ".part.avi";
     const std::string seconds = std::to_string(MovieSeconds);
     if (!Run({"ffmpeg", "-y", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
               "testsrc2=size=720x576:rate=25:duration=" + seconds, "-f", "lavfi", "-i",
               "sine=frequency=" + std::to_string(440 + 110 * variant) + ":duration=" + seconds, "-vf",
-              "gblur=sigma=1,noise=alls=4:allf=t", "-c:v", "mpeg4", "-q:v", "3", "-g", "25", "-c:a", "libmp3lame",
-              "-b:a", "128k", "-ac", "2", part}))
+              MovieKinds[variant], "-c:v", "mpeg4", "-q:v", "6", "-g", "25", "-c:a", "libmp3lame", "-b:a", "128k",
+              "-ac", "2", part}))
         return false;
     fs::rename(part, path);
     return true;
@@ -101,18 +123,32 @@ const char* const StageNames[] = {"esStart", "esSubs", "esWaitSubs", "esDispatch
                                    "esMux", "esWaitMux", "esSubMux", "esWaitSubMux", "esNextMovie", "esMenu",
                                    "esAuthor", "esWaitAuthor", "esIso", "esWaitIso", "esFinish"};
 
+// The machine's load average over the last minute.
+double LoadAverage() {
+    double load = -1;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
 // What the program's run took, and what the hand conversion must match.
 struct ProgramRunResult {
     double seconds = -1;
     double cpu = 0;       // of its tools, which are this program's children
     double tickWait = 0;  // no tool running, the user-interface thread idle
-    std::vector<double> inStage;
+    std::vector<double> inStage, waitInStage;
     int kbps = 0, maxKbps = 0, width = 0, height = 0, passes = 0;
     std::string audioKbps;
+    double loadBefore = 0, loadAfter = 0;
+    double imageGB = 0;
 };
 
+// The program's run; with `encode` false only its plan (the movies added,
+// their analyses ended), which the hand conversion follows.
 ProgramRunResult ProgramRun(const std::vector<std::string>& movies, const std::string& program,
-                            const std::string& out) {
+                            const std::string& out, bool hqSubtitles, bool encode) {
     using namespace kivo;
     ProgramRunResult r;
     ResetProgramState();
@@ -124,6 +160,7 @@ ProgramRunResult ProgramRun(const std::vector<std::string>& movies, const std::s
     Options().useMenu = true;
     Options().createIso = true;
     Options().subtitleMode = 0;
+    Options().hqSubtitles = hqSubtitles;
     PathSettings().outputFolder = out;
     InitMenuLayout(MenuLayout(), true);
     InstallStageBodies();
@@ -136,8 +173,25 @@ ProgramRunResult ProgramRun(const std::vector<std::string>& movies, const std::s
     SetProcessRunner(std::move(runner));
     for (const std::string& m : movies) AddMovie(m, m, true);
     while (RunningAnalyzers > 0) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    r.kbps = VideoSettings().videoKbps;
+    r.maxKbps = VideoSettings().maxKbps;
+    r.width = VideoSettings().outWidth;
+    r.height = VideoSettings().outHeight;
+    r.passes = VideoSettings().passes;
+    r.audioKbps = Options().audioBitrate;
+    auto leave = [&] {
+        SetProcessRunner(nullptr);
+        SetWindow(nullptr);
+        SetProgramFolderForTesting("");
+    };
+    if (!encode) {
+        leave();
+        r.seconds = 0;
+        return r;
+    }
 
     r.inStage.assign(std::size(StageNames), 0.0);
+    r.waitInStage.assign(std::size(StageNames), 0.0);
     std::uint8_t last = 0xFF;
     auto since = Clock::now();
     auto lastLook = Clock::now();
@@ -149,33 +203,31 @@ ProgramRunResult ProgramRun(const std::vector<std::string>& movies, const std::s
         if (!RunActive()) return;
         // A look that comes late followed work inside a tick; the subtitle
         // stage waits for a rendering thread, not for a tool.
-        if (gap < 0.05 && !ProcessRunner()->IsActive() && Encoding().stage != esWaitSubs) r.tickWait += gap;
+        if (gap < 0.05 && !ProcessRunner()->IsActive() && Encoding().stage != esWaitSubs) {
+            r.tickWait += gap;
+            if (Encoding().stage < r.waitInStage.size()) r.waitInStage[Encoding().stage] += gap;
+        }
         if (Encoding().stage != last) {
             if (last < r.inStage.size()) r.inStage[last] += Since(since);
             since = now;
             last = Encoding().stage;
         }
     });
+    r.loadBefore = LoadAverage();
     watch.start(5);
     const auto start = Clock::now();
     const double cpuBefore = ChildCpuSeconds();
     btnEncodeClick();
-    // The planned figures are set once the run has begun.
-    r.kbps = VideoSettings().videoKbps;
-    r.maxKbps = VideoSettings().maxKbps;
-    r.width = VideoSettings().outWidth;
-    r.height = VideoSettings().outHeight;
-    r.passes = VideoSettings().passes;
-    r.audioKbps = Options().audioBitrate;
+    if (VideoSettings().videoKbps != r.kbps || VideoSettings().maxKbps != r.maxKbps)
+        std::fprintf(stderr, "the plan changed at the start of the run\n");
     while (RunActive()) QApplication::processEvents(QEventLoop::AllEvents, 20);
     const double seconds = Since(start);
     r.cpu = ChildCpuSeconds() - cpuBefore;
     watch.stop();
+    r.loadAfter = LoadAverage();
     if (last < r.inStage.size()) r.inStage[last] += Since(since);
     const std::string log = form.logPage.Memo1->toPlainText().toStdString();
-    SetProcessRunner(nullptr);
-    SetWindow(nullptr);
-    SetProgramFolderForTesting("");
+    leave();
     if (log.find("ALL DONE!") == std::string::npos) {
         std::fprintf(stderr, "the program's run failed:\n%s\n", log.c_str());
         return r;
@@ -214,13 +266,17 @@ bool HandMenu(const std::string& program, const std::string& out, int movies) {
 struct HandRunResult {
     double seconds = -1;
     double cpu = 0;
-    double video = 0, audio = 0, mux = 0, subtitles = 0, disc = 0;  // wall seconds of each kind of step
+    // wall seconds of each kind of step
+    double video = 0, audio = 0, mux = 0, subtitles = 0, menu = 0, author = 0, iso = 0;
+    double loadBefore = 0, loadAfter = 0;
+    double imageGB = 0;
 };
 
 // The same conversion by hand.
 HandRunResult HandRun(const std::vector<std::string>& movies, const std::string& program, const std::string& out,
                       const ProgramRunResult& plan) {
     HandRunResult r;
+    r.loadBefore = LoadAverage();
     const auto start = Clock::now();
     const double cpuBefore = ChildCpuSeconds();
     auto step = Clock::now();
@@ -274,18 +330,40 @@ HandRunResult HandRun(const std::vector<std::string>& movies, const std::string&
         menuButtons += "          <button name=\"b" + n + "\">jump title " + n + ";</button>\r\n";
     }
     if (!HandMenu(program, out, static_cast<int>(movies.size()))) return failed;
+    took(r.menu);
     kivo::test::WriteFile(out + "dvd.xml", "<dvdauthor dest=\"" + out + "DVD\">\r\n  <vmgm>\r\n    <menus>\r\n"
                                            "      <pgc entry=\"title\">\r\n        <vob file=\"" + out +
                                            "menu.mpg\" pause=\"inf\" />\r\n" + menuButtons +
                                            "      </pgc>\r\n    </menus>\r\n  </vmgm>\r\n" + titlesets +
                                            "</dvdauthor>\r\n");
     if (!Run(Idle({"env", "VIDEO_FORMAT=PAL", "dvdauthor", "-x", out + "dvd.xml"}))) return failed;
+    took(r.author);
     if (!Run(Idle({"mkisofs", "-quiet", "-dvd-video", "-o", out + "DVD.ISO", out + "DVD"}))) return failed;
-    took(r.disc);
+    took(r.iso);
     r.seconds = Since(start);
     r.cpu = ChildCpuSeconds() - cpuBefore;
+    r.loadAfter = LoadAverage();
     return r;
 }
+
+double Gigabytes(const std::string& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    return ec ? 0.0 : static_cast<double>(size) / 1e9;
+}
+
+double Mean(const std::vector<double>& v) {
+    double sum = 0;
+    for (const double x : v) sum += x;
+    return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
+
+// The program's stages in the groups the hand conversion has steps for.
+struct StageGroup {
+    const char* what;
+    std::vector<kivo::EncodeStage> stages;
+    double HandRunResult::*hand;  // null: the hand conversion has no such step
+};
 
 }  // namespace
 
@@ -293,16 +371,19 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     if (argc > 1) MovieSeconds = 60 * std::max(1, std::atoi(argv[1]));
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    // 0 rounds: only make the movies.
+    const int rounds = argc > 2 ? std::max(0, std::atoi(argv[2])) : 2;
+    const bool hq = argc > 3 && std::string(argv[3]) == "hq";
     const std::string folder = BenchFolder();
     std::vector<std::string> movies;
     for (int i = 0; i < 3; ++i) {
-        const std::string movie = folder + "disc_run_" + std::to_string(MovieSeconds / 60) + "min_movie" +
+        const std::string movie = folder + "disc_run_hard_" + std::to_string(MovieSeconds / 60) + "min_movie" +
                                   std::to_string(i + 1) + ".avi";
         if (!MakeMovie(movie, i)) return 1;
         WriteSrt(fs::path(movie).replace_extension(".srt").string());
         movies.push_back(movie);
     }
+    if (rounds == 0) return 0;
 
     // The program folder of the run: the stand-ins of the build, its own
     // field database and settings.
@@ -315,54 +396,119 @@ int main(int argc, char** argv) {
                           "TemplateECL.ECL", "Template270.ECL"})
         fs::create_symlink(kivo::test::BinDir() + "/" + f, program + f);
 
-    ProgramRunResult best;
-    HandRunResult hand;
-    for (int round = 0; round < rounds; ++round) {
-        for (const std::string& f : {programOut, handOut}) {
-            fs::remove_all(f);
-            fs::create_directories(f);
-        }
-        const ProgramRunResult p = ProgramRun(movies, program, programOut);
-        if (p.seconds < 0) return 1;
-        const HandRunResult h = HandRun(movies, program, handOut, p);
-        if (h.seconds < 0) return 1;
-        std::printf("round %d: the program %.1f s (processor %.1f s, waiting for ticks %.1f s), by hand %.1f s "
-                    "(processor %.1f s)\n  the program by stage:",
-                    round + 1, p.seconds, p.cpu, p.tickWait, h.seconds, h.cpu);
-        for (std::size_t i = 0; i < p.inStage.size(); ++i)
-            if (p.inStage[i] >= 1) std::printf(" %s %.1f", StageNames[i], p.inStage[i]);
-        std::printf("\n  by hand: video %.1f, sound %.1f, mplex %.1f, spumux %.1f, menu, dvdauthor and mkisofs %.1f\n",
-                    h.video, h.audio, h.mux, h.subtitles, h.disc);
+    const ProgramRunResult plan = ProgramRun(movies, program, programOut, hq, false);
+    std::printf("three %d-minute movies (%s; %s; %s), %d kbps (at most %d), %dx%d, %d passes, GOP 12 with 2 "
+                "B-frames, AC3 %s kbps, selectable subtitles, menu, ISO\n",
+                MovieSeconds / 60, MovieKindNames[0], MovieKindNames[1], MovieKindNames[2], plan.kbps, plan.maxKbps,
+                plan.width, plan.height, plan.passes, plan.audioKbps.c_str());
+    std::printf("the program: its whole run, \"HQ Subtitles\" %s; by hand: ffmpeg -target pal-dvd (same rates, "
+                "passes, size, GOP), ffmpeg AC3, mplex, spumux text subtitles, a menu clip with spumux buttons, "
+                "dvdauthor, mkisofs\n",
+                hq ? "ticked (rendered subtitles; by hand: text subtitles, so the subtitle stages differ)"
+                   : "unticked (text subtitles, as by hand)");
+    std::fflush(stdout);
+
+    const std::vector<StageGroup> groups = {
+        {"movie start, subtitle files, dispatch", {kivo::esStart, kivo::esSubs, kivo::esWaitSubs, kivo::esDispatch}, nullptr},
+        {"video encode", {kivo::esVideo, kivo::esWaitVideo}, &HandRunResult::video},
+        {"sound", {kivo::esDemux, kivo::esWaitDemux, kivo::esAudio, kivo::esWaitAudio}, &HandRunResult::audio},
+        {"multiplex (mplex)", {kivo::esMux, kivo::esWaitMux}, &HandRunResult::mux},
+        {"subtitle multiplex (spumux)", {kivo::esSubMux, kivo::esWaitSubMux}, &HandRunResult::subtitles},
+        {"next movie", {kivo::esNextMovie}, nullptr},
+        {"menu", {kivo::esMenu}, &HandRunResult::menu},
+        {"authoring (dvdauthor)", {kivo::esAuthor, kivo::esWaitAuthor}, &HandRunResult::author},
+        {"ISO (mkisofs)", {kivo::esIso, kivo::esWaitIso}, &HandRunResult::iso},
+        {"finish", {kivo::esFinish}, nullptr},
+    };
+    std::vector<ProgramRunResult> programRuns;
+    std::vector<HandRunResult> handRuns;
+    auto runHand = [&] {
+        fs::remove_all(handOut);
+        fs::create_directories(handOut);
+        HandRunResult h = HandRun(movies, program, handOut, plan);
+        if (h.seconds < 0) return false;
+        h.imageGB = Gigabytes(handOut + "DVD.ISO");
+        // Both sides' discs are gigabytes each, on a disk the tests share.
+        fs::remove_all(handOut);
+        std::printf("by hand    : %7.1f s wall, %7.1f s processor, load average %.1f -> %.1f, image %.2f GB\n",
+                    h.seconds, h.cpu, h.loadBefore, h.loadAfter, h.imageGB);
         std::fflush(stdout);
-        if (best.seconds < 0 || p.seconds < best.seconds) best = p;
-        if (hand.seconds < 0 || h.seconds < hand.seconds) hand = h;
+        handRuns.push_back(h);
+        return true;
+    };
+    auto runProgram = [&] {
+        fs::remove_all(programOut);
+        fs::create_directories(programOut);
+        ProgramRunResult p = ProgramRun(movies, program, programOut, hq, true);
+        if (p.seconds < 0) return false;
+        p.imageGB = Gigabytes(programOut + "DVD.ISO");
+        fs::remove_all(programOut);
+        std::printf("the program: %7.1f s wall, %7.1f s processor, load average %.1f -> %.1f, image %.2f GB, "
+                    "waiting for ticks %.1f s\n",
+                    p.seconds, p.cpu, p.loadBefore, p.loadAfter, p.imageGB, p.tickWait);
+        std::fflush(stdout);
+        programRuns.push_back(p);
+        return true;
+    };
+    for (int round = 0; round < rounds; ++round) {
+        // By hand, the program; then the program, by hand; and so on.
+        const bool handFirst = round % 2 == 0;
+        if (!(handFirst ? runHand() : runProgram())) return 1;
+        if (!(handFirst ? runProgram() : runHand())) return 1;
     }
 
-    const double ratio = best.seconds / hand.seconds;
-    std::printf("three %d-minute movies, %d kbps (at most %d), %dx%d, %d passes, GOP 12 with 2 B-frames, AC3 %s kbps, "
-                "selectable subtitles, menu, ISO\n",
-                MovieSeconds / 60, best.kbps, best.maxKbps, best.width, best.height, best.passes,
-                best.audioKbps.c_str());
-    std::printf("(wall time / processor time of the tools, user + system; fastest of %d runs)\n", rounds);
-    std::printf("by hand (ffmpeg -target pal-dvd, mplex, spumux, dvdauthor, mkisofs) : %7.1f s / %7.1f s\n",
-                hand.seconds, hand.cpu);
-    std::printf("the program                                                       : %7.1f s / %7.1f s\n",
-                best.seconds, best.cpu);
-    std::printf("  of it waiting for its ticks (no tool running, the window idle)  : %7.1f s\n", best.tickWait);
-    // The program stuffs a stream that its content leaves below the planned
-    // rate; ffmpeg by hand does not: the later tools then carry more bytes.
-    auto gigabytes = [](const std::string& path) {
-        std::error_code ec;
-        const auto size = fs::file_size(path, ec);
-        return ec ? 0.0 : static_cast<double>(size) / 1e9;
+    auto programMean = [&](auto field) {
+        std::vector<double> v;
+        for (const ProgramRunResult& p : programRuns) v.push_back(field(p));
+        return Mean(v);
     };
-    std::printf("the images (last round): the program's %.2f GB, by hand %.2f GB\n",
-                gigabytes(programOut + "DVD.ISO"), gigabytes(handOut + "DVD.ISO"));
-    // Both sides' discs are gigabytes each, on a disk the tests share.
-    for (const std::string& f : {programOut, handOut}) fs::remove_all(f);
+    auto handMean = [&](auto field) {
+        std::vector<double> v;
+        for (const HandRunResult& h : handRuns) v.push_back(field(h));
+        return Mean(v);
+    };
+    std::printf("\nwhere the time goes (wall seconds, mean of %zu runs a side; the program's tick waits are part of "
+                "its stage time):\n",
+                programRuns.size());
+    std::printf("  %-40s %9s %11s %9s %9s\n", "", "program", "tick waits", "by hand", "program-hand");
+    for (const StageGroup& g : groups) {
+        const double p = programMean([&](const ProgramRunResult& run) {
+            double t = 0;
+            for (const kivo::EncodeStage s : g.stages) t += run.inStage[s];
+            return t;
+        });
+        const double w = programMean([&](const ProgramRunResult& run) {
+            double t = 0;
+            for (const kivo::EncodeStage s : g.stages) t += run.waitInStage[s];
+            return t;
+        });
+        if (g.hand) {
+            const double h = handMean([&](const HandRunResult& run) { return run.*(g.hand); });
+            std::printf("  %-40s %9.1f %11.1f %9.1f %+9.1f\n", g.what, p, w, h, p - h);
+        } else {
+            std::printf("  %-40s %9.1f %11.1f %9s %+9.1f\n", g.what, p, w, "-", p);
+        }
+    }
+
+    const double programSeconds = programMean([](const ProgramRunResult& p) { return p.seconds; });
+    const double handSeconds = handMean([](const HandRunResult& h) { return h.seconds; });
+    const double programCpu = programMean([](const ProgramRunResult& p) { return p.cpu; });
+    const double handCpu = handMean([](const HandRunResult& h) { return h.cpu; });
+    std::printf("\n(wall time / processor time of the tools, user + system; mean of %zu runs a side, alternated)\n",
+                programRuns.size());
+    std::printf("by hand                                                          : %7.1f s / %7.1f s\n",
+                handSeconds, handCpu);
+    std::printf("the program                                                      : %7.1f s / %7.1f s\n",
+                programSeconds, programCpu);
+    std::printf("  of it waiting for its ticks (no tool running, the window idle) : %7.1f s\n",
+                programMean([](const ProgramRunResult& p) { return p.tickWait; }));
+    std::printf("the images: the program's %.2f GB, by hand %.2f GB\n",
+                programMean([](const ProgramRunResult& p) { return p.imageGB; }),
+                handMean([](const HandRunResult& h) { return h.imageGB; }));
+    const double ratio = programSeconds / handSeconds;
     std::printf("ratio %.3fx on the wall clock, %.3fx on the processor (goal <= 1.15 on the wall clock, for movies "
                 "of 20 minutes or more): %s\n",
-                ratio, best.cpu / hand.cpu,
+                ratio, programCpu / handCpu,
                 MovieSeconds < 20 * 60 ? "movies too short for the goal"
                 : ratio <= 1.15        ? "goal met"
                                        : "goal NOT met");
