@@ -143,6 +143,15 @@ public:
 
     // The 500 ms run timer whose ticks call kivo::Timer1Timer (engine/run_tick.h).
     virtual void EnableRunTimer(bool on) { (void)on; }
+    // The timer's next tick comes now rather than at its time; the timer's
+    // 500 ms count then starts again from that tick. Nothing while the timer
+    // is off or a tick is running.
+    virtual void RunNextTickNow() {}
+    // The timer's next tick comes as soon as the process behind the pidfd
+    // has ended (or at its time, whichever is first). The window keeps a
+    // copy of the descriptor, so the caller may close its own; one process
+    // is watched at a time, and the watch ends with the timer.
+    virtual void RunNextTickWhenEnded(int pidfd) { (void)pidfd; }
 };
 
 // What the movie list's changes set off in the parts the main window owns

@@ -68,6 +68,56 @@ TEST_F(Tick, StagesRunOnePerTickAndStageZeroBetweenMoviesIsStillARun) {
     EXPECT_EQ(kivo::Tick().TimerTicks, 5u);
 }
 
+TEST_F(Tick, TheNextTickIsAskedForAtOnceWhenAStageMovesOnAndWhenItsToolEnds) {
+    SetProcessRunner(std::make_unique<TExecute>());
+    bool analysed = false;
+    Body(esStart, [](encodeRec& run) { run.stage = esDispatch; });
+    Body(esDispatch, [&](encodeRec& run) {
+        if (analysed) run.stage = esVideo;
+    });
+    Body(esVideo, [](encodeRec& run) {
+        RunTool("/bin/sleep", "30", false);
+        run.stage = esWaitVideo;
+    });
+    Body(esWaitVideo, [](encodeRec& run) {
+        if (!ProcessRunner()->IsActive()) run.stage = esFinish;
+    });
+    BeginRun();
+    auto tick = [&] {
+        window.tickRequests.clear();
+        Timer1Timer();
+        return window.tickRequests;
+    };
+    using Asked = std::vector<std::string>;
+    EXPECT_EQ(tick(), Asked{"now"});  // esStart moved on
+    EXPECT_EQ(tick(), Asked{});       // esDispatch waits for an analysis, not for a tool
+    analysed = true;
+    EXPECT_EQ(tick(), Asked{"now"});
+    EXPECT_EQ(tick(), Asked{"now"});  // esVideo started its tool and moved on
+    EXPECT_EQ(tick(), Asked{"when ended"});
+    EXPECT_EQ(window.tickWatchFd, ProcessRunner()->GetProcessHandle());
+    EXPECT_EQ(tick(), Asked{"when ended"});  // the window keeps one watch; asking again is harmless
+    ProcessRunner()->Terminate(0);
+    for (int i = 0; i < 500 && ProcessRunner()->IsActive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(tick(), Asked{"now"});  // esWaitVideo judged the ended tool
+    kivo::Tick().TimerBusy = true;    // a tick turned away asks for nothing
+    EXPECT_EQ(tick(), Asked{});
+    kivo::Tick().TimerBusy = false;
+    EXPECT_EQ(tick(), Asked{});  // esFinish ended the run
+    EXPECT_FALSE(RunActive());
+    EXPECT_EQ(ran, (std::vector<int>{esStart, esDispatch, esDispatch, esVideo, esWaitVideo, esWaitVideo, esWaitVideo,
+                                     esFinish}));
+
+    // An error sends a waiting stage to esFinish: that, too, is a move on.
+    window.tickRequests.clear();
+    Body(esDispatch, [](encodeRec&) { CountError(); });
+    BeginRun();
+    Encoding().stage = esDispatch;
+    EXPECT_EQ(tick(), Asked{"now"});
+    EXPECT_EQ(Encoding().stage, esFinish);
+    SetProcessRunner(nullptr);
+}
+
 TEST_F(Tick, AnErrorOverridesTheChosenStageAndATickDuringABoxDoesNothing) {
     Body(esWaitVideo, [](encodeRec& run) {
         ErrorBox("VIDEO ENCODING ERROR");

@@ -123,6 +123,12 @@ public:
         timerOn = on;
         timerSwitches.push_back(on);
     }
+    // "now", or "when ended" (the pidfd in tickWatchFd).
+    void RunNextTickNow() override { tickRequests.push_back("now"); }
+    void RunNextTickWhenEnded(int pidfd) override {
+        tickRequests.push_back("when ended");
+        tickWatchFd = pidfd;
+    }
 
     // What the list's changes set off: one text a call, in order, e.g.
     // "StartFieldAnalyses 2 2 1", "ShowMenuItem 3 /m/a.avi", "ResetMenuLayout 1".
@@ -173,6 +179,8 @@ public:
     std::atomic<int> consoleHidden{0};
     bool timerOn = false;
     std::vector<bool> timerSwitches;
+    std::vector<std::string> tickRequests;
+    int tickWatchFd = -1;
     // The window's place as the settings file reads it, and each place it was given.
     WindowPlacement placement;
     std::vector<WindowPlacement> placed;
