@@ -35,6 +35,20 @@ long ReadDigits(const std::string& s, std::size_t& p) {
     return p == start ? -1 : v;
 }
 
+// A stage that has moved on waits for no tool: the next stage's body runs
+// at once instead of a tick later. A stage that waits for a running tool is
+// polled again the moment the tool ends. A stage that waits for anything
+// else keeps the timer's pace.
+void BringNextTickForward(std::uint8_t ran) {
+    if (!RunActive()) return;
+    if (Encoding().stage != ran) {
+        Window().RunNextTickNow();
+        return;
+    }
+    TExecute* runner = ProcessRunner();
+    if (runner && runner->IsActive()) Window().RunNextTickWhenEnded(runner->GetProcessHandle());
+}
+
 }  // namespace
 
 TExecute* ProcessRunner() { return State().processRunner.get(); }
@@ -99,6 +113,7 @@ void Timer1Timer() {
         EndOfTickCheck();
     }
     tick.TimerBusy = false;
+    BringNextTickForward(ran);
 }
 
 void ProgressFromSize(const std::string& path, bool isFile, std::uint32_t expectedKB) {

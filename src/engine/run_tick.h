@@ -46,6 +46,8 @@ void ClearStageBodies();
 
 // The tick handler (TForm1.Timer1Timer). An exception from a stage body is
 // logged, counted as an error and ends the run; it never leaves the tick.
+// A tick whose stage moved on asks the window for the next tick at once; one
+// whose stage waits for a running tool, for the next tick when it ends.
 void Timer1Timer();
 
 // Progress of a tool from its output file's (isFile) or folder's size, on

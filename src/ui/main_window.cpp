@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSocketNotifier>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -17,10 +18,14 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "analysis/analyzer_slots.h"
 #include "engine/run_tick.h"
 #include "jobs/movie_list.h"
 #include "jobs/planner.h"
+#include "jobs/program_state.h"
 #include "jobs/settings_file.h"
 #include "jobs/settings_records.h"
 #include "platform/file_names.h"
@@ -132,7 +137,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setFixedSize(need.boundedTo(room).expandedTo(minimumSizeHint()));
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { StopToolEndWatch(); }
 
 void TForm1::BuildRunRow(QWidget* area, QVBoxLayout* layout) {
     auto* run = new QHBoxLayout;
@@ -392,10 +397,58 @@ void TForm1::HideConsole() {
 }
 
 void TForm1::EnableRunTimer(bool on) {
-    if (on)
+    if (on) {
         Timer1->start();
-    else
+    } else {
         Timer1->stop();
+        StopToolEndWatch();
+    }
+}
+
+void TForm1::RunNextTickNow() {
+    if (earlyTickPending_) return;
+    earlyTickPending_ = true;
+    // After the events already waiting, so the window stays as lively as
+    // between two ticks of the timer.
+    QTimer::singleShot(0, this, [this] {
+        earlyTickPending_ = false;
+        EarlyTick();
+    });
+}
+
+void TForm1::EarlyTick() {
+    // A tick still running (inside a box or a progress update) would only
+    // turn this one away; the timer's own tick comes at its time then.
+    if (!Timer1->isActive() || Tick().TimerBusy) return;
+    Timer1->start();
+    Timer1Timer();
+}
+
+void TForm1::RunNextTickWhenEnded(int pidfd) {
+    if (toolEndWatch_ || !Timer1->isActive() || pidfd < 0) return;
+    // The runner closes its descriptor at the next start; the copy keeps
+    // naming the same process until the watch ends.
+    toolEndFd_ = ::fcntl(pidfd, F_DUPFD_CLOEXEC, 0);
+    if (toolEndFd_ < 0) return;
+    toolEndWatch_ = new QSocketNotifier(toolEndFd_, QSocketNotifier::Read, this);
+    connect(toolEndWatch_, &QSocketNotifier::activated, this, [this] {
+        StopToolEndWatch();
+        RunNextTickNow();
+    });
+}
+
+void TForm1::StopToolEndWatch() {
+    if (toolEndWatch_) {
+        // The descriptor stays readable once the process has ended: the
+        // watch goes before its descriptor does.
+        toolEndWatch_->setEnabled(false);
+        toolEndWatch_->deleteLater();
+        toolEndWatch_ = nullptr;
+    }
+    if (toolEndFd_ >= 0) {
+        ::close(toolEndFd_);
+        toolEndFd_ = -1;
+    }
 }
 
 // The run's tick, served by the core.

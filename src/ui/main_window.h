@@ -28,6 +28,7 @@ class QCloseEvent;
 class QProgressBar;
 class QTabWidget;
 class QTimer;
+class QSocketNotifier;
 class QVBoxLayout;
 
 namespace kivo {
@@ -89,6 +90,8 @@ public:
     void MinimizeConsole() override;
     void HideConsole() override;
     void EnableRunTimer(bool on) override;
+    void RunNextTickNow() override;
+    void RunNextTickWhenEnded(int pidfd) override;
     // WindowBridge: what the list's changes set off in the field analyses
     // (analyzer_handlers.cpp) and the menu layout (movie_grid.cpp).
     void StartFieldAnalyses(int first, int last, bool useDatabase) override;
@@ -298,6 +301,14 @@ private:
     int HoverRow = 0;
     // The start-up sequence ran to its end; until then a close has no exit steps.
     bool startedUp_ = false;
+
+    // The run's tick brought forward (RunNextTickNow, RunNextTickWhenEnded).
+    void EarlyTick();
+    void StopToolEndWatch();
+    bool earlyTickPending_ = false;
+    // The watched tool's pidfd, a copy of the runner's, and its watch.
+    int toolEndFd_ = -1;
+    QSocketNotifier* toolEndWatch_ = nullptr;
 };
 
 }  // namespace kivo
