@@ -45,9 +45,20 @@ void ShowMessages(const std::string& messages) {
     std::fflush(stdout);
 }
 
-bool ScanStream(const std::string& path, std::vector<std::uint64_t>& ends) {
+// The picture ends of the stream as the last pass wrote it: read once, by
+// whichever check comes first (a stream of gigabytes takes its time).
+struct WrittenStream {
+    std::vector<std::uint64_t> ends;
+    bool scanned = false;
+};
+
+bool ScanStream(const std::string& path, WrittenStream& stream) {
+    if (stream.scanned) return true;
     std::string error;
-    if (quenc::ScanPictureEnds(path, ends, error)) return true;
+    if (quenc::ScanPictureEnds(path, stream.ends, error)) {
+        stream.scanned = true;
+        return true;
+    }
     std::fprintf(stderr, "quenc: error: %s\n", error.c_str());
     return false;
 }
@@ -63,9 +74,9 @@ double SecondsOf(size_t pictures, const quenc::QuencSettings& settings, const fr
 // A stream the linear quantiser scale could not hold: one that breaks the
 // buffer, or ends well above its average because the scale's top was not
 // coarse enough.
-bool NeedsWholeRange(const quenc::QuencSettings& settings, const framesrv::VideoFormat& video) {
-    std::vector<std::uint64_t> ends;
-    if (!ScanStream(settings.output, ends) || ends.empty()) return false;
+bool NeedsWholeRange(const quenc::QuencSettings& settings, const framesrv::VideoFormat& video, WrittenStream& stream) {
+    if (!ScanStream(settings.output, stream) || stream.ends.empty()) return false;
+    const std::vector<std::uint64_t>& ends = stream.ends;
     const double kbps = static_cast<double>(ends.back()) * 8 / 1000 / SecondsOf(ends.size(), settings, video);
     return kbps > AskedKbps(settings) * 1.05 ||
            quenc::FirstUnderflow(quenc::PictureSizes(ends), quenc::DvdBufferModel(settings, video)) >= 0;
@@ -75,11 +86,12 @@ bool NeedsWholeRange(const quenc::QuencSettings& settings, const framesrv::Video
 // is an error (false, `broken` set); one below its asked average gets
 // stuffing where the buffer allows, so the planned size is what the disc
 // holds.
-bool HoldRateAndBuffer(const quenc::QuencSettings& settings, const framesrv::VideoFormat& video, bool& broken) {
+bool HoldRateAndBuffer(const quenc::QuencSettings& settings, const framesrv::VideoFormat& video, WrittenStream& stream,
+                       bool& broken) {
     broken = false;
-    std::vector<std::uint64_t> ends;
     std::string error;
-    if (!ScanStream(settings.output, ends)) return false;
+    if (!ScanStream(settings.output, stream)) return false;
+    const std::vector<std::uint64_t>& ends = stream.ends;
     const std::vector<std::uint64_t> sizes = quenc::PictureSizes(ends);
     const quenc::BufferModel model = quenc::DvdBufferModel(settings, video);
     const long long first = quenc::FirstUnderflow(sizes, model);
@@ -161,9 +173,11 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     const std::string passLog = PassLogPrefix(settings.output);
+    WrittenStream written;
     // One run of ffmpeg: its exit status, and whether its rate control said
     // it broke the buffer.
     auto runPass = [&](int pass, size_t number, size_t count, bool wholeRange, bool& underflow) {
+        written = WrittenStream{};
         std::vector<std::string> ffArgs = {"-v", "warning", "-nostats"};
         const std::vector<std::string> in = served.InputArguments();
         ffArgs.insert(ffArgs.end(), in.begin(), in.end());
@@ -209,7 +223,7 @@ int main(int argc, char** argv) {
         // linear quantiser scale is not coarse enough even so, the whole
         // range, which the statistics' rate control cannot plan.
         const bool severalPasses = order.size() > 1;
-        if (!again && severalPasses && (underflow || NeedsWholeRange(settings, video))) {
+        if (!again && severalPasses && (underflow || NeedsWholeRange(settings, video, written))) {
             std::printf("quenc: warning: the stream breaks the DVD video buffer or its average; encoding again in "
                         "one pass\n");
             if (runPass(0, 1, 1, false, underflow) != 0) {
@@ -217,7 +231,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        if (again || underflow || NeedsWholeRange(settings, video)) {
+        if (again || underflow || NeedsWholeRange(settings, video, written)) {
             std::printf("quenc: warning: the stream breaks the DVD video buffer or its average; encoding again in "
                         "one pass on the non-linear quantiser scale\n");
             if (runPass(0, 1, 1, true, underflow) != 0) {
@@ -230,7 +244,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool broken = false;
-    if (!HoldRateAndBuffer(settings, video, broken)) {
+    if (!HoldRateAndBuffer(settings, video, written, broken)) {
         // The video stage judges the stream by its size: a stream that a
         // player would stutter on must not pass for a good one.
         std::error_code removed;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -28,28 +29,44 @@ bool ScanPictureEnds(const std::string& path, std::vector<std::uint64_t>& ends, 
     }
     std::vector<char> buf(1 << 20);
     std::uint64_t offset = 0;  // of buf[0] in the file
-    std::uint32_t last3 = 0xFFFFFF;
+    // The two bytes before buf[0], and whether a prefix (00 00 01) ended
+    // just before it: start codes may straddle two reads.
+    unsigned char before[2] = {0xFF, 0xFF};
+    bool codeNext = false;
     bool inSlices = false;
+    auto startCode = [&](int code, std::uint64_t prefixAt) {
+        if (IsSlice(code)) {
+            inSlices = true;
+        } else if (inSlices &&
+                   (code == SequenceHeader || code == GroupHeader || code == PictureHeader || code == SequenceEnd)) {
+            ends.push_back(prefixAt);
+            inSlices = false;
+        }
+    };
     while (in) {
         in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-        const std::streamsize got = in.gcount();
-        if (got <= 0) break;
-        for (std::streamsize i = 0; i < got; ++i) {
-            const auto byte = static_cast<unsigned char>(buf[static_cast<size_t>(i)]);
-            if (last3 == 0x000001) {
-                const int code = byte;
-                if (IsSlice(code)) {
-                    inSlices = true;
-                } else if (inSlices && (code == SequenceHeader || code == GroupHeader || code == PictureHeader ||
-                                        code == SequenceEnd)) {
-                    // The prefix began three bytes before this one.
-                    ends.push_back(offset + static_cast<std::uint64_t>(i) - 3);
-                    inSlices = false;
-                }
+        const auto got = static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0));
+        if (got == 0) break;
+        const auto* data = reinterpret_cast<const unsigned char*>(buf.data());
+        auto at = [&](std::ptrdiff_t i) { return i >= 0 ? data[i] : before[2 + i]; };
+        if (codeNext) startCode(data[0], offset - 3);
+        codeNext = false;
+        // A stream is mostly picture data: the prefix's 01 byte is looked for
+        // with memchr rather than byte by byte, which is what makes reading
+        // back a stream of gigabytes cheap.
+        const unsigned char* p = data;
+        const unsigned char* const end = data + got;
+        while ((p = static_cast<const unsigned char*>(std::memchr(p, 0x01, static_cast<size_t>(end - p))))) {
+            const std::ptrdiff_t i = p - data;
+            if (at(i - 1) == 0 && at(i - 2) == 0) {
+                if (i + 1 < static_cast<std::ptrdiff_t>(got)) startCode(data[i + 1], offset + static_cast<std::uint64_t>(i) - 2);
+                else codeNext = true;
             }
-            last3 = ((last3 << 8) | byte) & 0xFFFFFF;
+            ++p;
         }
-        offset += static_cast<std::uint64_t>(got);
+        before[0] = got >= 2 ? data[got - 2] : before[1];
+        before[1] = data[got - 1];
+        offset += got;
     }
     if (in.bad()) {
         error = "cannot read " + path;
