@@ -44,6 +44,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/analyzer_slots.h"
@@ -139,6 +140,9 @@ struct ProgramRunResult {
     double cpu = 0;       // of its tools, which are this program's children
     double tickWait = 0;  // no tool running, the user-interface thread idle
     std::vector<double> inStage, waitInStage;
+    // The processor time of each stage's tools, charged to the stage that
+    // waited for the tool (the runner reaps a tool only at the next start).
+    std::vector<double> cpuInStage;
     int kbps = 0, maxKbps = 0, width = 0, height = 0, passes = 0;
     std::string audioKbps;
     double loadBefore = 0, loadAfter = 0;
@@ -179,8 +183,17 @@ ProgramRunResult ProgramRun(const std::vector<std::string>& movies, const std::s
     r.height = VideoSettings().outHeight;
     r.passes = VideoSettings().passes;
     r.audioKbps = Options().audioBitrate;
+    double cpuSeen = 0;
+    std::uint8_t toolStage = esStart;
+    auto chargeCpu = [&] {
+        const double now = ChildCpuSeconds();
+        if (toolStage < r.cpuInStage.size()) r.cpuInStage[toolStage] += now - cpuSeen;
+        cpuSeen = now;
+    };
     auto leave = [&] {
+        // Frees the runner, which reaps the last tool.
         SetProcessRunner(nullptr);
+        if (!r.cpuInStage.empty()) chargeCpu();
         SetWindow(nullptr);
         SetProgramFolderForTesting("");
     };
@@ -192,6 +205,7 @@ ProgramRunResult ProgramRun(const std::vector<std::string>& movies, const std::s
 
     r.inStage.assign(std::size(StageNames), 0.0);
     r.waitInStage.assign(std::size(StageNames), 0.0);
+    r.cpuInStage.assign(std::size(StageNames), 0.0);
     std::uint8_t last = 0xFF;
     auto since = Clock::now();
     auto lastLook = Clock::now();
@@ -200,7 +214,12 @@ ProgramRunResult ProgramRun(const std::vector<std::string>& movies, const std::s
         const auto now = Clock::now();
         const double gap = std::chrono::duration<double>(now - lastLook).count();
         lastLook = now;
+        chargeCpu();
+        // The menu stage holds the window while its batch runs: no look sees
+        // the batch, which the next start reaps.
+        if (last == esMenu && Encoding().stage != esMenu) toolStage = esMenu;
         if (!RunActive()) return;
+        if (ProcessRunner()->IsActive()) toolStage = Encoding().stage;
         // A look that comes late followed work inside a tick; the subtitle
         // stage waits for a rendering thread, not for a tool.
         if (gap < 0.05 && !ProcessRunner()->IsActive() && Encoding().stage != esWaitSubs) {
@@ -217,17 +236,18 @@ ProgramRunResult ProgramRun(const std::vector<std::string>& movies, const std::s
     watch.start(5);
     const auto start = Clock::now();
     const double cpuBefore = ChildCpuSeconds();
+    cpuSeen = cpuBefore;
     btnEncodeClick();
     if (VideoSettings().videoKbps != r.kbps || VideoSettings().maxKbps != r.maxKbps)
         std::fprintf(stderr, "the plan changed at the start of the run\n");
     while (RunActive()) QApplication::processEvents(QEventLoop::AllEvents, 20);
     const double seconds = Since(start);
-    r.cpu = ChildCpuSeconds() - cpuBefore;
     watch.stop();
     r.loadAfter = LoadAverage();
     if (last < r.inStage.size()) r.inStage[last] += Since(since);
     const std::string log = form.logPage.Memo1->toPlainText().toStdString();
     leave();
+    r.cpu = ChildCpuSeconds() - cpuBefore;
     if (log.find("ALL DONE!") == std::string::npos) {
         std::fprintf(stderr, "the program's run failed:\n%s\n", log.c_str());
         return r;
@@ -268,6 +288,14 @@ struct HandRunResult {
     double cpu = 0;
     // wall seconds of each kind of step
     double video = 0, audio = 0, mux = 0, subtitles = 0, menu = 0, author = 0, iso = 0;
+    // and their processor seconds
+    std::vector<std::pair<double HandRunResult::*, double>> cpu_;
+    double CpuOf(double HandRunResult::*step) const {
+        double t = 0;
+        for (const auto& [of, processor] : cpu_)
+            if (of == step) t += processor;
+        return t;
+    }
     double loadBefore = 0, loadAfter = 0;
     double imageGB = 0;
 };
@@ -280,9 +308,13 @@ HandRunResult HandRun(const std::vector<std::string>& movies, const std::string&
     const auto start = Clock::now();
     const double cpuBefore = ChildCpuSeconds();
     auto step = Clock::now();
-    auto took = [&](double& into) {
-        into += Since(step);
+    double stepCpu = cpuBefore;
+    auto took = [&](double HandRunResult::*into) {
+        r.*into += Since(step);
         step = Clock::now();
+        const double now = ChildCpuSeconds();
+        r.cpu_.emplace_back(into, now - stepCpu);
+        stepCpu = now;
     };
     const HandRunResult failed;
     std::string titlesets;
@@ -307,13 +339,13 @@ HandRunResult HandRun(const std::vector<std::string>& movies, const std::string&
             args.insert(args.end(), {"-f", "mpeg2video", pass < plan.passes ? "/dev/null" : base + ".m2v"});
             if (!Run(Idle(args))) return failed;
         }
-        took(r.video);
+        took(&HandRunResult::video);
         if (!Run(Idle({"ffmpeg", "-y", "-v", "error", "-nostdin", "-i", movie, "-vn", "-c:a", "ac3", "-b:a",
                        plan.audioKbps + "k", "-ar", "48000", base + ".ac3"})))
             return failed;
-        took(r.audio);
+        took(&HandRunResult::audio);
         if (!Run(Idle({"mplex", "-v", "0", "-f", "8", "-o", base + ".mpg", base + ".m2v", base + ".ac3"}))) return failed;
-        took(r.mux);
+        took(&HandRunResult::mux);
         kivo::test::WriteFile(base + ".xml", "<subpictures>\r\n  <stream>\r\n    <textsub filename=\"" +
                                                  fs::path(movie).replace_extension(".srt").string() +
                                                  "\" fontsize=\"28\" />\r\n  </stream>\r\n</subpictures>\r\n");
@@ -321,7 +353,7 @@ HandRunResult HandRun(const std::vector<std::string>& movies, const std::string&
         if (!Run(Idle({"sh", "-c", "VIDEO_FORMAT=PAL spumux -s 0 \"$1\" < \"$2\" > \"$3\"", "spumux", base + ".xml",
                        base + ".mpg", base + "_subs.mpg"})))
             return failed;
-        took(r.subtitles);
+        took(&HandRunResult::subtitles);
         const std::string n = std::to_string(i + 1);
         titlesets += "  <titleset>\r\n    <titles>\r\n      <subpicture lang=\"en\" />\r\n      <pgc>\r\n"
                      "        <vob file=\"" + base + "_subs.mpg\" chapters=\"" + chapters +
@@ -330,16 +362,16 @@ HandRunResult HandRun(const std::vector<std::string>& movies, const std::string&
         menuButtons += "          <button name=\"b" + n + "\">jump title " + n + ";</button>\r\n";
     }
     if (!HandMenu(program, out, static_cast<int>(movies.size()))) return failed;
-    took(r.menu);
+    took(&HandRunResult::menu);
     kivo::test::WriteFile(out + "dvd.xml", "<dvdauthor dest=\"" + out + "DVD\">\r\n  <vmgm>\r\n    <menus>\r\n"
                                            "      <pgc entry=\"title\">\r\n        <vob file=\"" + out +
                                            "menu.mpg\" pause=\"inf\" />\r\n" + menuButtons +
                                            "      </pgc>\r\n    </menus>\r\n  </vmgm>\r\n" + titlesets +
                                            "</dvdauthor>\r\n");
     if (!Run(Idle({"env", "VIDEO_FORMAT=PAL", "dvdauthor", "-x", out + "dvd.xml"}))) return failed;
-    took(r.author);
+    took(&HandRunResult::author);
     if (!Run(Idle({"mkisofs", "-quiet", "-dvd-video", "-o", out + "DVD.ISO", out + "DVD"}))) return failed;
-    took(r.iso);
+    took(&HandRunResult::iso);
     r.seconds = Since(start);
     r.cpu = ChildCpuSeconds() - cpuBefore;
     r.loadAfter = LoadAverage();
@@ -467,26 +499,29 @@ int main(int argc, char** argv) {
         for (const HandRunResult& h : handRuns) v.push_back(field(h));
         return Mean(v);
     };
-    std::printf("\nwhere the time goes (wall seconds, mean of %zu runs a side; the program's tick waits are part of "
-                "its stage time):\n",
+    std::printf("\nwhere the time goes (seconds, mean of %zu runs a side; wall time, of it the program's tick waits, "
+                "and the processor time of the tools, user + system):\n",
                 programRuns.size());
-    std::printf("  %-40s %9s %11s %9s %9s\n", "", "program", "tick waits", "by hand", "program-hand");
+    std::printf("  %-38s %8s %8s %6s | %8s %8s | %8s %8s\n", "", "program", "ticks", "cpu", "by hand", "cpu",
+                "wall +/-", "cpu +/-");
     for (const StageGroup& g : groups) {
-        const double p = programMean([&](const ProgramRunResult& run) {
-            double t = 0;
-            for (const kivo::EncodeStage s : g.stages) t += run.inStage[s];
-            return t;
-        });
-        const double w = programMean([&](const ProgramRunResult& run) {
-            double t = 0;
-            for (const kivo::EncodeStage s : g.stages) t += run.waitInStage[s];
-            return t;
-        });
+        auto sum = [&](const std::vector<double> ProgramRunResult::*of) {
+            return programMean([&](const ProgramRunResult& run) {
+                double t = 0;
+                for (const kivo::EncodeStage s : g.stages) t += (run.*of)[s];
+                return t;
+            });
+        };
+        const double p = sum(&ProgramRunResult::inStage);
+        const double w = sum(&ProgramRunResult::waitInStage);
+        const double c = sum(&ProgramRunResult::cpuInStage);
         if (g.hand) {
             const double h = handMean([&](const HandRunResult& run) { return run.*(g.hand); });
-            std::printf("  %-40s %9.1f %11.1f %9.1f %+9.1f\n", g.what, p, w, h, p - h);
+            const double hc = handMean([&](const HandRunResult& run) { return run.CpuOf(g.hand); });
+            std::printf("  %-38s %8.1f %8.1f %6.1f | %8.1f %8.1f | %+8.1f %+8.1f\n", g.what, p, w, c, h, hc, p - h,
+                        c - hc);
         } else {
-            std::printf("  %-40s %9.1f %11.1f %9s %+9.1f\n", g.what, p, w, "-", p);
+            std::printf("  %-38s %8.1f %8.1f %6.1f | %8s %8s | %+8.1f %+8.1f\n", g.what, p, w, c, "-", "-", p, c);
         }
     }
 
