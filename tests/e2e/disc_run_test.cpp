@@ -16,6 +16,7 @@
 #include <regex>
 
 #include "e2e/disc_run.h"
+#include "engine/audio_stages.h"
 #include "engine/disc_stages.h"
 #include "engine/run_tick.h"
 #include "engine/stage_bodies.h"
@@ -350,34 +351,35 @@ TEST_F(DiscRun, AWriteThatFailsMidRunEndsItWithTheErrorInTheLog) {
     // the writer is ignored, and so it stays ignored in the tools).
     const struct {
         const char* name;
-        std::uint8_t from;
+        EncodeStage from;
+        StageBody body;
         rlim_t bytes;
         std::string logged;
         std::size_t boxes;
     } cases[] = {
         // mplex's program stream stops at the limit.
-        {"tool", esMux, 64 * 1024, "MULTIPLEXING ERROR (or output is smaller than MPV+MPA):", 1},
+        {"tool", esMux, MuxStage, 64 * 1024, "MULTIPLEXING ERROR (or output is smaller than MPV+MPA):", 1},
         // The audio script cannot be written: the error names the file.
-        {"script", esAudio, 100, "_AUDIO.AVS: File too large", 0},
+        {"script", esAudio, AudioStage, 100, "_AUDIO.AVS: File too large", 0},
     };
     for (const auto& c : cases) {
         TearDown();
         SetUp();
         Add(Film(Mpeg4Mp3Avi(), "a.avi"));
         Options().useMenu = false;
-        QTimer limit;
         bool limited = false;
-        limit.setInterval(20);
-        QObject::connect(&limit, &QTimer::timeout, [&] {
-            if (limited || Encoding().stage != c.from) return;
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit small{c.bytes, RLIM_INFINITY};
-            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-            limited = true;
+        // The limit comes as the stage begins: a stage may last no longer
+        // than its one tick.
+        SetStageBody(c.from, [&](encodeRec& run) {
+            if (!limited) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit small{c.bytes, RLIM_INFINITY};
+                ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+                limited = true;
+            }
+            c.body(run);
         });
-        limit.start();
         Encode();
-        limit.stop();
         const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
         ::setrlimit(RLIMIT_FSIZE, &none);
         std::signal(SIGXFSZ, SIG_DFL);
