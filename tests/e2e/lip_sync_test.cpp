@@ -26,6 +26,7 @@ struct SyncCase {
     // The movie's marks read on its frame clock: its decoder stamps its
     // pictures later than they are shown.
     bool frameClock = false;
+    std::size_t marks = 3;  // flash and beep pairs in the movie
 };
 
 std::ostream& operator<<(std::ostream& os, const SyncCase& c) { return os << c.name; }
@@ -52,7 +53,7 @@ TEST_P(LipSync, EachBeepKeepsToItsFlashOnTheDisc) {
     const SyncCase& c = GetParam();
     const std::string movie = Film(c.clip(), c.file);
     const test::SyncMarks source = test::FindSyncMarks(movie, c.frameClock);
-    ASSERT_EQ(source.Offsets().size(), 3u) << source.Text();
+    ASSERT_EQ(source.Offsets().size(), c.marks) << source.Text();
     Add(movie);
     if (!c.pal) {
         VideoSettings().palOutput = false;
@@ -103,6 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
         SyncCase{"LatePictureAc3AviCopied", test::LatePictureAc3Avi, "late.avi", true, true, 0},
         SyncCase{"LatePictureAc3AviEncoded", test::LatePictureAc3Avi, "late.avi", true, false, 0},
         SyncCase{"LatePictureAc3AviCopiedOnNtsc", test::LatePictureAc3Avi, "late.avi", false, true, 0},
+        // Film sped up to 25: its AC3 is encoded from the copy (a copy would
+        // keep the film's speed), and the gap before the sound shrinks with
+        // the picture. The first flash comes before the sound.
+        SyncCase{"LateSoundFilmAc3AviOnPal", test::LateSoundFilmAc3Avi, "late.avi", true, true, 0, encQUENC, false, 2},
+        SyncCase{"LateSoundFilmAc3AviCopiedOnNtsc", test::LateSoundFilmAc3Avi, "late.avi", false, true, 0, encQUENC, false,
+                 2},
         // AC3 output: the track is encoded at 48 kHz, not copied.
         SyncCase{"Ac3At44kAvi", test::Ac3At44kAvi, "ac3.avi", true, true, ClipSeconds * 25},
         // Pictures stored out of their showing order (B-frames): the decoder

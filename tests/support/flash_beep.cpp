@@ -61,8 +61,8 @@ std::string FlashPicture(const std::string& size, const std::string& rate, doubl
            phase + "\\," + Number(FlashBeepEvery) + ")\\,0.12)':color=white:t=fill";
 }
 
-std::string BeepSound(int sampleRate, double seconds) {
-    const std::string phase = Number(FlashBeepEvery - FlashBeepFirst);
+std::string BeepSound(int sampleRate, double seconds, double delay) {
+    const std::string phase = Number(FlashBeepEvery - FlashBeepFirst + delay);
     return "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t+" + phase + "\\," + Number(FlashBeepEvery) +
            ")\\,0.1)+0.004*(random(0)-0.5)':s=" + std::to_string(sampleRate) + ":d=" + Number(seconds);
 }
@@ -130,6 +130,9 @@ SyncMarks FindSyncMarks(const std::string& file, bool frameClock) {
         }
         lastLoud = n;
     }
+    // A mark before the other stream starts has nothing to pair with.
+    std::erase_if(marks.beeps, [&](double t) { return marks.pictureStart && t < *marks.pictureStart; });
+    std::erase_if(marks.flashes, [&](double t) { return t < start; });
     return marks;
 }
 
@@ -271,24 +274,31 @@ std::string HeldFirstFrameAvi() {
 
 namespace {
 
-// Made without a gap, the picture's frames then moved 12 frames on by its
+// An AVI made without a gap, then the stream of `type` ("vids" or "auds")
+// moved `count` of its units on (frames, or the blocks of its sound) by its
 // stream header's dwStart (little-endian, after type, handler, flags,
 // priority, language, initial frames, scale and rate).
+std::string StartedLater(const std::string& name, const std::vector<std::string>& args, const char* type,
+                         unsigned char count) {
+    const std::string base = MakeClip(name + "_base.avi", args);
+    return MakeDerivedClip(name + ".avi", {base}, [type, count](const std::vector<std::string>& bytes) {
+        std::string avi = bytes[0];
+        std::size_t at = avi.find("strh");
+        while (at != std::string::npos && avi.compare(at + 8, 4, type) != 0) at = avi.find("strh", at + 4);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos) avi.replace(at + 8 + 28, 4, std::string(1, static_cast<char>(count)) + std::string(3, '\0'));
+        return avi;
+    });
+}
+
+// The picture from frame 12 (0.48 s).
 std::string PictureFromFrame12(const std::string& name, int sampleRate, std::initializer_list<std::string> sound) {
     std::vector<std::string> args = {"-f",   "lavfi", "-i",   BeepSound(sampleRate, SyncClipSeconds),
                                      "-f",   "lavfi", "-i",   FlashPicture("320x240", "25", SyncClipSeconds, 0.48),
                                      "-map", "1:v",   "-map", "0:a",
                                      "-c:v", "mpeg4", "-q:v", "4"};
     args.insert(args.end(), sound);
-    const std::string base = MakeClip(name + "_base.avi", args);
-    return MakeDerivedClip(name + ".avi", {base}, [](const std::vector<std::string>& bytes) {
-        std::string avi = bytes[0];
-        std::size_t at = avi.find("strh");
-        while (at != std::string::npos && avi.compare(at + 8, 4, "vids") != 0) at = avi.find("strh", at + 4);
-        EXPECT_NE(at, std::string::npos);
-        if (at != std::string::npos) avi.replace(at + 8 + 28, 4, std::string("\x0c\0\0\0", 4));
-        return avi;
-    });
+    return StartedLater(name, args, "vids", 12);
 }
 
 }  // namespace
@@ -299,6 +309,17 @@ std::string LatePictureAvi() {
 
 std::string LatePictureAc3Avi() {
     return PictureFromFrame12("sync_ac3_picture_frame12", 48000, {"-c:a", "ac3", "-b:a", "192k"});
+}
+
+std::string LateSoundFilmAc3Avi() {
+    // The AVI counts AC3 in blocks of 1536 samples: 64 of them at 48 kHz.
+    constexpr unsigned char Blocks = 64;
+    const double delay = Blocks * 1536.0 / 48000;
+    return StartedLater("sync_ac3_film_sound_block64",
+                        {"-f", "lavfi", "-i", BeepSound(48000, SyncClipSeconds - delay, delay), "-f", "lavfi", "-i",
+                         FlashPicture("320x240", "24000/1001", SyncClipSeconds), "-map", "1:v", "-map", "0:a", "-c:v",
+                         "mpeg4", "-q:v", "4", "-c:a", "ac3", "-b:a", "192k"},
+                        "auds", Blocks);
 }
 
 std::string Ac3At44kAvi() {

@@ -20,8 +20,9 @@ inline constexpr double FlashBeepEvery = 2.0;
 // starts after the sound (so that its flashes still fall on the marks when
 // the stream is placed `delay` late, by -itsoffset).
 std::string FlashPicture(const std::string& size, const std::string& rate, double seconds, double delay = 0);
-// lavfi source of the sound: a faint hiss with a 1 kHz beep of 0.1 s at each mark.
-std::string BeepSound(int sampleRate, double seconds);
+// lavfi source of the sound: a faint hiss with a 1 kHz beep of 0.1 s at each
+// mark; `delay` as for the picture.
+std::string BeepSound(int sampleRate, double seconds, double delay = 0);
 
 struct SyncMarks {
     std::vector<double> flashes;  // the first bright frame of each flash, s
@@ -29,6 +30,7 @@ struct SyncMarks {
     // that holds it (where joined streams start their clock again, so does this)
     std::vector<double> beeps;
     std::optional<double> pictureStart, soundStart;  // the first frame's and the first sample's time, s
+    // (Marks before the other stream starts are left out.)
     // Beep minus flash for each pair, in order (positive: the sound is late);
     // empty when the counts differ.
     std::vector<double> Offsets() const;
@@ -65,8 +67,11 @@ std::string LateSoundWmv();
 // frame over empty chunks instead (in step as it is);
 std::string HeldFirstFrameAvi();
 std::string LatePictureAvi();
-// the same with AC3 sound (which the run copies out of the movie);
+// the same with AC3 sound (which the run copies out of the movie), and a
+// 23.976 one whose AC3 sound starts 2.048 s after its picture (its stream
+// header says so; marks at 3 and 5 s);
 std::string LatePictureAc3Avi();
+std::string LateSoundFilmAc3Avi();
 // an AVI with AC3 sound at 44.1 kHz, which DVD-Video cannot carry;
 std::string Ac3At44kAvi();
 // an AVI whose pictures are stored out of the order they are shown in
