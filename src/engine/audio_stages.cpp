@@ -213,10 +213,9 @@ void MuxStage(encodeRec& run) {
     const std::string& out = PathSettings().outputFolder;
     EmptyLogLine();
     LogLine("Starting MULTIPLEXING STAGE:");
-    const std::int32_t copiedSoundStart = CopiedSoundStartMs(movie);
-    if (const std::int32_t delay = MplexDelayMs(movie.info, copiedSoundStart); delay != 0)
-        LogLine("Final calculated Delay = " + std::to_string(delay) + " ms");
-    const std::string args = MplexArgumentsFor(movie, Options(), out, copiedSoundStart);
+    const std::int32_t delay = MplexDelayMs(movie, VideoSettings().palOutput);
+    if (delay != 0) LogLine("Final calculated Delay = " + std::to_string(delay) + " ms");
+    const std::string args = MplexArgumentsFor(movie, Options(), out, delay);
     DeleteOldOutput(ChangeFileExt(run.mpvPath, ".MPG"));
     RunTool(DvdToolPath(PathSettings().dvdAuthorExe, "mplex"), args, Hidden().ErrorLog);
     Window().SetProgress(0);

@@ -2,6 +2,7 @@
 
 #include "foundation/text_helpers.h"
 #include "framesrv/source_probe.h"
+#include "jobs/movie_probe.h"
 #include "jobs/planner.h"
 #include "platform/file_names.h"
 #include "platform/ini_file.h"
@@ -212,22 +213,47 @@ std::string FormatPatternText(const std::string& path) {
     return text;
 }
 
-std::int32_t MplexDelayMs(const aviRec& movie, std::int32_t copiedSoundStartMs) {
-    return movie.audioDelayMs - movie.videoDelayMs + copiedSoundStartMs;
+namespace {
+
+// Film shown at 25 frames a second: the picture, and the sound sped up
+// with it, play this much of their time.
+constexpr double PalSpeedUpTime = 24000.0 / 1001 / 25;
+
+// Where an AVI's or WMV's own sound starts against its first picture, s, as
+// the frame server serves the two; false for other movies (MPEG keeps its
+// delays through mplex, a sound file of its own starts where it starts) and
+// for a movie whose times cannot be read or tell no usable gap.
+bool MeasuredSoundStart(const aviData& movie, double& seconds) {
+    if (movie.info.isMpeg || movie.audioPath != movie.videoPath) return false;
+    double picture = 0, sound = 0;
+    if (!framesrv::FirstPictureAndSoundTimes(movie.audioPath, picture, sound)) return false;
+    if (!framesrv::IsStartGap(sound - picture)) return false;
+    seconds = sound - picture;
+    return true;
 }
 
-std::int32_t CopiedSoundStartMs(const aviData& movie) {
-    if (!NeedsDemux(movie) || movie.info.isMpeg) return 0;
-    double picture = 0, sound = 0;
-    if (!framesrv::FirstPictureAndSoundTimes(movie.audioPath, picture, sound)) return 0;
-    if (!framesrv::IsStartGap(sound - picture)) return 0;
-    return static_cast<std::int32_t>(std::lround((sound - picture) * 1000));
+}  // namespace
+
+std::int32_t MplexDelayMs(const aviData& movie, bool palOutput) {
+    const aviRec& info = movie.info;
+    double gap = 0;
+    if (!MeasuredSoundStart(movie, gap)) return info.audioDelayMs - info.videoDelayMs;
+    // The probe's delays are that same gap as the movie library reads it (an
+    // AVI sound stream's start in the wrong unit, 512 ms for 2.048 s): added
+    // to it, the sound would be moved twice. A delay the file's name gives is
+    // the user's own and stays.
+    const std::int32_t named = info.audioDelayMs == DelayFromFileName(movie.audioPath) ? info.audioDelayMs : 0;
+    // The audio script serves the movie's own sound in step; only a copy
+    // out of the movie (its AC3) has lost its start. Encoded from that copy
+    // for a film sped up to 25, the sound and its gap play sped up too.
+    if (!NeedsDemux(movie)) return named;
+    if (NeedsPalSpeedUp(movie, palOutput)) gap *= PalSpeedUpTime;
+    return named + static_cast<std::int32_t>(std::lround(gap * 1000));
 }
 
 std::string MplexArgumentsFor(const aviData& movie, const RunOptions& options, const std::string& outDir,
-                              std::int32_t copiedSoundStartMs) {
+                              std::int32_t delay) {
     std::string args = "-v 0 -f 8";
-    const std::int32_t delay = MplexDelayMs(movie.info, copiedSoundStartMs);
     if (delay != 0) args += " -O " + Decimal(-static_cast<long long>(delay)) + "ms";
     args += " -o \"" + FormatPatternText(WorkFileName(outDir, movie.videoPath, ".MPG")) + "\"";
     for (const std::string& suffix : {std::string(".MPV"), AudioExt(options)})
@@ -280,7 +306,7 @@ void FfmpegArguments(const std::string& outDir, int slot, std::uint8_t mode, std
 }
 
 void MplexArguments(const std::string& outDir, int slot, std::string& args) {
-    args = MplexArgumentsFor(Movie(slot), Options(), outDir, CopiedSoundStartMs(Movie(slot)));
+    args = MplexArgumentsFor(Movie(slot), Options(), outDir, MplexDelayMs(Movie(slot), VideoSettings().palOutput));
 }
 
 void SpumuxArguments(const std::string& outDir, int slot, std::string& args) {

@@ -86,20 +86,19 @@ std::string DvdToolPath(const std::string& dvdAuthorExe, const std::string& name
 // one with a number in its place, or none.
 std::string FormatPatternText(const std::string& path);
 
-// The offset mplex gives the audio: the movie's audio delay less its video
-// delay, in signed milliseconds, plus `copiedSoundStartMs`.
-std::int32_t MplexDelayMs(const aviRec& movie, std::int32_t copiedSoundStartMs);
-// Where the sound the demultiplexer copies out of an AVI or WMV (its AC3)
-// starts against the movie's first picture, in signed milliseconds: the
-// copy keeps no start time, and the picture is served from its first frame.
-// 0 for every other sound (served in step by the audio script, or an MPEG
-// movie's, whose delays the probe gives).
-std::int32_t CopiedSoundStartMs(const aviData& movie);
-// "-v 0 -f 8", " -O <-delay>ms" when the delay is not 0, " -o" and the
-// quoted program stream (as a format pattern), video stream and audio stream
-// of the movie.
+// The offset mplex gives the audio, in signed milliseconds: the movie's
+// audio delay less its video delay, as the probe reads them. For an AVI or
+// WMV whose own sound the frame server places, the gap it measures between
+// the movie's first picture and first sound instead: 0 for a sound the audio
+// script serves in step, the gap for a copy out of the movie (its AC3),
+// which keeps no start of its own (played sped up on PAL output when the
+// film is).
+std::int32_t MplexDelayMs(const aviData& movie, bool palOutput);
+// "-v 0 -f 8", " -O <-delay>ms" when `delay` (MplexDelayMs) is not 0, " -o"
+// and the quoted program stream (as a format pattern), video stream and
+// audio stream of the movie.
 std::string MplexArgumentsFor(const aviData& movie, const RunOptions& options, const std::string& outDir,
-                              std::int32_t copiedSoundStartMs);
+                              std::int32_t delay);
 
 // The arguments of the one-line subtitle batch: spumux reads the movie's
 // control file (outDir + name + ".XML"), takes the program stream on its

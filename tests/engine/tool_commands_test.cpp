@@ -113,56 +113,70 @@ TEST_F(ToolCommands, FfmpegArguments) {
 
 TEST_F(ToolCommands, MplexArgumentsCarryTheDelayBetweenTheStreams) {
     const std::string streams = " -o \"" + out + "My Film.MPG\" \"" + out + "My Film.MPV\" \"" + out + "My Film";
-    // The last column: where the sound copied out of an AVI starts against
-    // its first picture (the copy keeps no start time of its own).
+    // An MPEG movie: the probe's delays.
     const struct {
-        std::int32_t audioDelay, videoDelay, copiedSoundStart;
+        std::int32_t audioDelay, videoDelay;
         const char* offset;
-    } cases[] = {{40, 40, 0, ""},         {120, 40, 0, " -O -80ms"}, {0, 40, 0, " -O 40ms"},
-                 {-30, 0, 0, " -O 30ms"}, {0, 0, -480, " -O 480ms"}, {0, 0, 46, " -O -46ms"},
-                 {120, 40, -80, ""}};
+    } cases[] = {{40, 40, ""}, {120, 40, " -O -80ms"}, {0, 40, " -O 40ms"}, {-30, 0, " -O 30ms"}};
     for (const auto& c : cases) {
         m.info.audioDelayMs = c.audioDelay;
         m.info.videoDelayMs = c.videoDelay;
-        EXPECT_EQ(MplexDelayMs(m.info, c.copiedSoundStart), c.audioDelay - c.videoDelay + c.copiedSoundStart);
-        EXPECT_EQ(MplexArgumentsFor(m, options, out, c.copiedSoundStart),
+        for (const bool pal : {true, false}) EXPECT_EQ(MplexDelayMs(m, pal), c.audioDelay - c.videoDelay);
+        EXPECT_EQ(MplexArgumentsFor(m, options, out, MplexDelayMs(m, true)),
                   "-v 0 -f 8" + std::string(c.offset) + streams + ".AC3\"")
-            << c.audioDelay << " " << c.videoDelay << " " << c.copiedSoundStart;
+            << c.audioDelay << " " << c.videoDelay;
     }
+    EXPECT_EQ(MplexArgumentsFor(m, options, out, -480), "-v 0 -f 8 -O 480ms" + streams + ".AC3\"");
     options.audioMode = 0;
-    m.info.audioDelayMs = m.info.videoDelayMs = 0;
     EXPECT_EQ(MplexArgumentsFor(m, options, out, 0), "-v 0 -f 8" + streams + ".MP2\"");
 }
 
 TEST_F(ToolCommands, TheSoundCopiedOutOfAnAviOrWmvKeepsItsStartAgainstThePicture) {
     // Only a sound the demultiplexer copies out of the movie loses its start:
     // AC3 of an AVI or WMV. The other sounds of those movies are served in
-    // step by the audio script, and MPEG movies carry their delays.
+    // step by the audio script, and MPEG movies carry their delays. The
+    // probe's delays of an AVI or WMV are the same gap, read by the library
+    // (the AVI whose sound starts 2.048 s late says 512 ms): not added again.
     const struct {
         const char* name;
         std::string path;
         const char* codec;
-        bool mpeg;
-        std::int32_t startMs;
+        std::int32_t frameTime, libraryDelay;
+        std::int32_t ntscMs, palMs;
     } cases[] = {
-        {"AC3 AVI, picture from frame 12", test::LatePictureAc3Avi(), "AC3", false, -480},
-        {"AC3 AVI without a gap", test::Ac3At44kAvi(), "AC3", false, 0},
-        {"MP3 AVI, picture from frame 12", test::LatePictureAvi(), "MP3", false, 0},
-        {"MPEG", "/movies/film.mpg", "MP2", true, 0},
+        {"AC3 AVI, picture from frame 12", test::LatePictureAc3Avi(), "AC3", PalFrameTime, 0, -480, -480},
+        {"AC3 AVI without a gap", test::Ac3At44kAvi(), "AC3", PalFrameTime, 0, 0, 0},
+        {"MP3 AVI, picture from frame 12", test::LatePictureAvi(), "MP3", PalFrameTime, 0, 0, 0},
+        // Film sped up to 25 on PAL: the gap plays 25 / 23.976 faster too.
+        {"AC3 film AVI, sound 2.048 s late", test::LateSoundFilmAc3Avi(), "AC3", FilmFrameTime, 512, 2048, 1964},
+        // Its decoder stamps the first picture two frames late: no gap.
+        {"AC3 H.264 AVI with B-frames", test::ReorderedAvi("libx264", "24000/1001", "ac3"), "AC3", FilmFrameTime, 0,
+         0, 0},
     };
     for (const auto& c : cases) {
         aviData movie;
         movie.videoPath = movie.audioPath = c.path;
         movie.info.audioCodec = c.codec;
-        movie.info.isMpeg = c.mpeg;
-        EXPECT_NEAR(CopiedSoundStartMs(movie), c.startMs, 2) << c.name;
+        movie.info.frameTimeUs = c.frameTime;
+        movie.info.audioDelayMs = c.libraryDelay;
+        EXPECT_NEAR(MplexDelayMs(movie, false), c.ntscMs, 2) << c.name;
+        EXPECT_NEAR(MplexDelayMs(movie, true), c.palMs, 2) << c.name;
     }
-    // A sound file of its own is the user's: it starts where it starts.
+    // A delay its file name gives is the user's own, on top of the gap.
+    aviData named;
+    named.videoPath = named.audioPath = dir.file("late DELAY 200ms.avi");
+    std::filesystem::copy_file(test::LatePictureAc3Avi(), named.videoPath);
+    named.info.audioCodec = "AC3";
+    named.info.frameTimeUs = PalFrameTime;
+    named.info.audioDelayMs = 200;
+    EXPECT_NEAR(MplexDelayMs(named, true), 200 - 480, 2);
+    // A sound file of its own is the user's: it starts where the probe says.
     aviData external;
     external.videoPath = test::LatePictureAc3Avi();
     external.audioPath = test::Ac3At44kAvi();
     external.info.audioCodec = "AC3";
-    EXPECT_EQ(CopiedSoundStartMs(external), 0);
+    external.info.audioDelayMs = 120;
+    EXPECT_EQ(MplexDelayMs(external, true), 120);
 }
 
 TEST_F(ToolCommands, CommandLinesOfTheSubtitleAndDiscTools) {
@@ -316,7 +330,7 @@ TEST_F(ToolCommands, TheSystemsRoutinesReadTheProgramState) {
         EXPECT_EQ(args, FfmpegArgumentsFor(m, paths, Options(), out, mode));
     }
     MplexArguments(out, 3, args);
-    EXPECT_EQ(args, MplexArgumentsFor(m, Options(), out, CopiedSoundStartMs(m)));
+    EXPECT_EQ(args, MplexArgumentsFor(m, Options(), out, MplexDelayMs(m, VideoSettings().palOutput)));
     SpumuxArguments(out, 3, args);
     EXPECT_EQ(args, SpumuxArgumentsFor(m, out));
     std::string ecl;
