@@ -428,6 +428,8 @@ int main(int argc, char** argv) {
                           "TemplateECL.ECL", "Template270.ECL"})
         fs::create_symlink(kivo::test::BinDir() + "/" + f, program + f);
 
+    // The field analyses of the plan write their scan scripts into the output folder.
+    fs::create_directories(programOut);
     const ProgramRunResult plan = ProgramRun(movies, program, programOut, hq, false);
     std::printf("three %d-minute movies (%s; %s; %s), %d kbps (at most %d), %dx%d, %d passes, GOP 12 with 2 "
                 "B-frames, AC3 %s kbps, selectable subtitles, menu, ISO\n",
