@@ -104,6 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
         SyncCase{"LatePictureAc3AviCopied", test::LatePictureAc3Avi, "late.avi", true, true, 0},
         SyncCase{"LatePictureAc3AviEncoded", test::LatePictureAc3Avi, "late.avi", true, false, 0},
         SyncCase{"LatePictureAc3AviCopiedOnNtsc", test::LatePictureAc3Avi, "late.avi", false, true, 0},
+        // A picture 2 s after its sound: further than the multiplexer can
+        // move a sound against its picture. The first beep comes before the picture.
+        SyncCase{"LatePicture2sAc3AviOnNtsc", test::LatePicture2sAc3Avi, "late.avi", false, true, 0, encQUENC, false, 2},
+        SyncCase{"LatePicture2sAc3AviEncoded", test::LatePicture2sAc3Avi, "late.avi", true, false, 0, encQUENC, false, 2},
         // Film sped up to 25: its AC3 is encoded from the copy (a copy would
         // keep the film's speed), and the gap before the sound shrinks with
         // the picture. The first flash comes before the sound.

@@ -145,6 +145,9 @@ TEST_F(ToolCommands, TheSoundCopiedOutOfAnAviOrWmvKeepsItsStartAgainstThePicture
         std::int32_t ntscMs, palMs;
     } cases[] = {
         {"AC3 AVI, picture from frame 12", test::LatePictureAc3Avi(), "AC3", PalFrameTime, 0, -480, -480},
+        // Further than mplex can move the sound: the audio script serves it
+        // from the movie, in step.
+        {"AC3 AVI, picture from frame 50", test::LatePicture2sAc3Avi(), "AC3", PalFrameTime, 0, 0, 0},
         {"AC3 AVI without a gap", test::Ac3At44kAvi(), "AC3", PalFrameTime, 0, 0, 0},
         {"MP3 AVI, picture from frame 12", test::LatePictureAvi(), "MP3", PalFrameTime, 0, 0, 0},
         // Film sped up to 25 on PAL: the gap plays 25 / 23.976 faster too.

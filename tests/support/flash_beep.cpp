@@ -291,24 +291,29 @@ std::string StartedLater(const std::string& name, const std::vector<std::string>
     });
 }
 
-// The picture from frame 12 (0.48 s).
-std::string PictureFromFrame12(const std::string& name, int sampleRate, std::initializer_list<std::string> sound) {
+// The picture from frame `first` of 25 a second (12: 0.48 s).
+std::string PictureFromFrame(const std::string& name, unsigned char first, int sampleRate,
+                             std::initializer_list<std::string> sound) {
     std::vector<std::string> args = {"-f",   "lavfi", "-i",   BeepSound(sampleRate, SyncClipSeconds),
-                                     "-f",   "lavfi", "-i",   FlashPicture("320x240", "25", SyncClipSeconds, 0.48),
+                                     "-f",   "lavfi", "-i",   FlashPicture("320x240", "25", SyncClipSeconds, first / 25.0),
                                      "-map", "1:v",   "-map", "0:a",
                                      "-c:v", "mpeg4", "-q:v", "4"};
     args.insert(args.end(), sound);
-    return StartedLater(name, args, "vids", 12);
+    return StartedLater(name, args, "vids", first);
 }
 
 }  // namespace
 
 std::string LatePictureAvi() {
-    return PictureFromFrame12("sync_picture_frame12", 44100, {"-c:a", "libmp3lame", "-b:a", "128k"});
+    return PictureFromFrame("sync_picture_frame12", 12, 44100, {"-c:a", "libmp3lame", "-b:a", "128k"});
 }
 
 std::string LatePictureAc3Avi() {
-    return PictureFromFrame12("sync_ac3_picture_frame12", 48000, {"-c:a", "ac3", "-b:a", "192k"});
+    return PictureFromFrame("sync_ac3_picture_frame12", 12, 48000, {"-c:a", "ac3", "-b:a", "192k"});
+}
+
+std::string LatePicture2sAc3Avi() {
+    return PictureFromFrame("sync_ac3_picture_frame50", 50, 48000, {"-c:a", "ac3", "-b:a", "192k"});
 }
 
 std::string LateSoundFilmAc3Avi() {

@@ -67,10 +67,12 @@ std::string LateSoundWmv();
 // frame over empty chunks instead (in step as it is);
 std::string HeldFirstFrameAvi();
 std::string LatePictureAvi();
-// the same with AC3 sound (which the run copies out of the movie), and a
-// 23.976 one whose AC3 sound starts 2.048 s after its picture (its stream
-// header says so; marks at 3 and 5 s);
+// the same with AC3 sound (which the run copies out of the movie), the same
+// whose picture starts at frame 50 (2 s; marks at 3 and 5 s), and a 23.976
+// one whose AC3 sound starts 2.048 s after its picture (its stream header
+// says so; marks at 3 and 5 s);
 std::string LatePictureAc3Avi();
+std::string LatePicture2sAc3Avi();
 std::string LateSoundFilmAc3Avi();
 // an AVI with AC3 sound at 44.1 kHz, which DVD-Video cannot carry;
 std::string Ac3At44kAvi();
