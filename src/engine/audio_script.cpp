@@ -1,5 +1,6 @@
 #include "engine/audio_script.h"
 
+#include "engine/tool_commands.h"
 #include "engine/video_script.h"
 #include "foundation/text_helpers.h"
 #include "jobs/planner.h"
@@ -46,7 +47,7 @@ void Ac3SourceLine(const std::string& path, int channels, std::string& text) {
 std::vector<std::string> AudioScriptLines(const aviData& movie, const RunOptions& options, bool palOutput,
                                           const std::string& outDir, const std::string& programFolder, bool fade,
                                           bool alternate) {
-    const std::string source = AudioInputPath(movie, outDir);
+    const std::string source = SoundSourcePath(movie, outDir);
     const std::string ext = UpperCase(ExtractFileExt(source));
     const int channels = movie.info.channels;
     std::vector<std::string> lines = {

@@ -88,7 +88,10 @@ bool IsCompleteSound(const encodeRec& run, const std::string& stream, std::uint3
 
 void DemuxStage(encodeRec& run) {
     const aviData& movie = Movie(run);
-    if (!NeedsDemux(movie)) {
+    if (!DemuxesSound(movie)) {
+        if (NeedsDemux(movie))
+            LogLine("WARNING: The picture starts too long after the sound for mplex to place a copy; the audio "
+                    "track is encoded again.");
         run.stage = esAudio;
         return;
     }

@@ -232,7 +232,24 @@ bool MeasuredSoundStart(const aviData& movie, double& seconds) {
     return true;
 }
 
+// mplex under-runs when it is to put a sound this far before its picture
+// (measured: at 1 s it fails, at 0.9 s it copes, whatever the streams'
+// bitrates); a sound later than its picture it moves further.
+constexpr double MplexSoundLeadLimit = 0.8;
+
+bool BeyondMplexLead(double soundStart) { return soundStart < -MplexSoundLeadLimit; }
+
 }  // namespace
+
+bool DemuxesSound(const aviData& movie) {
+    if (!NeedsDemux(movie)) return false;
+    double gap = 0;
+    return !MeasuredSoundStart(movie, gap) || !BeyondMplexLead(gap);
+}
+
+std::string SoundSourcePath(const aviData& movie, const std::string& outDir) {
+    return DemuxesSound(movie) ? AudioInputPath(movie, outDir) : movie.audioPath;
+}
 
 std::int32_t MplexDelayMs(const aviData& movie, bool palOutput) {
     const aviRec& info = movie.info;
@@ -246,7 +263,7 @@ std::int32_t MplexDelayMs(const aviData& movie, bool palOutput) {
     // The audio script serves the movie's own sound in step; only a copy
     // out of the movie (its AC3) has lost its start. Encoded from that copy
     // for a film sped up to 25, the sound and its gap play sped up too.
-    if (!NeedsDemux(movie)) return named;
+    if (!NeedsDemux(movie) || BeyondMplexLead(gap)) return named;
     if (NeedsPalSpeedUp(movie, palOutput)) gap *= PalSpeedUpTime;
     return named + static_cast<std::int32_t>(std::lround(gap * 1000));
 }

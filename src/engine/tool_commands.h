@@ -86,6 +86,15 @@ std::string DvdToolPath(const std::string& dvdAuthorExe, const std::string& name
 // one with a number in its place, or none.
 std::string FormatPatternText(const std::string& path);
 
+// Whether the movie's sound is copied out of it first (NeedsDemux), but not
+// for an AVI or WMV whose picture starts further after its sound than mplex
+// can move a sound: that sound is encoded from the movie itself, which the
+// audio script serves in step with the first picture.
+bool DemuxesSound(const aviData& movie);
+// The file the audio script reads the movie's sound from: the copy
+// (AudioInputPath) when DemuxesSound, else the movie's sound file.
+std::string SoundSourcePath(const aviData& movie, const std::string& outDir);
+
 // The offset mplex gives the audio, in signed milliseconds: the movie's
 // audio delay less its video delay, as the probe reads them. For an AVI or
 // WMV whose own sound the frame server places, the gap it measures between
