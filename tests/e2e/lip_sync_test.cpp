@@ -9,6 +9,10 @@
 #include "support/fixtures.h"
 #include "support/flash_beep.h"
 #include "support/rendered_script.h"
+#include "platform/file_names.h"
+
+#include <regex>
+#include <sstream>
 
 namespace kivo {
 namespace {
@@ -225,6 +229,104 @@ INSTANTIATE_TEST_SUITE_P(Movies, ShortSound,
 
 INSTANTIATE_TEST_SUITE_P(Sound, JoinSync, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& p) { return p.param == 0 ? "Mp2" : "Ac3"; });
+
+}  // namespace
+}  // namespace kivo
+
+namespace kivo {
+namespace {
+
+// Subtitles given on the movie's clock (its SRT, timed as a player shows the
+// movie) must come with the picture they were timed to on the disc, also
+// where the picture starts after the sound: selectable ones read back from
+// the disc's subpicture stream, burnt-in ones from the frames that show them.
+struct SubtitleCase {
+    const char* name;
+    std::string (*clip)();
+    const char* file;
+    bool pal;
+    bool burntIn;
+};
+
+std::ostream& operator<<(std::ostream& os, const SubtitleCase& c) { return os << c.name; }
+
+// Between the flashes at 1, 3 and 5 s, so that a flash is not taken for text.
+const char* const SubtitleSrt = "1\r\n00:00:01,500 --> 00:00:02,500\r\nOne\r\n\r\n"
+                                "2\r\n00:00:03,500 --> 00:00:04,500\r\nTwo\r\n\r\n";
+const double SubtitleStarts[] = {1.5, 3.5};
+
+// The start of each run of frames whose lowest quarter shows text (bright
+// pixels on the dim picture, the frame itself not flashing), on the file's clock.
+std::vector<double> BurntInStarts(const std::string& vob) {
+    std::string out;
+    test::RunProgram({"ffmpeg", "-hide_banner", "-nostats", "-v", "info", "-nostdin", "-copyts", "-i", vob, "-map",
+                      "0:v:0", "-fps_mode", "passthrough", "-vf",
+                      "crop=iw:ih/4:0:ih*3/4,format=gray,lut=y='if(gt(val,170),255,0)',showinfo", "-f", "null", "-"},
+                     &out);
+    std::vector<double> starts;
+    bool shown = false;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const auto t = line.find(" pts_time:"), m = line.find(" mean:[");
+        if (line.find("showinfo") == std::string::npos || t == std::string::npos || m == std::string::npos) continue;
+        const double time = std::stod(line.substr(t + 10)), mean = std::stod(line.substr(m + 7));
+        const bool now = mean > 0.5 && mean < 128;
+        if (now && !shown) starts.push_back(time);
+        shown = now;
+    }
+    return starts;
+}
+
+std::vector<double> SelectableStarts(const std::string& vob, const std::string& back) {
+    std::string out;
+    EXPECT_EQ(test::RunProgram({"spuunmux", "-o", back, vob}, &out), 0) << out;
+    const std::string xml = test::ReadFile(back + ".xml");
+    const std::regex spu(R"re(<spu [^>]*start="(\d+):(\d+):([\d.]+)")re");
+    std::vector<double> starts;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), spu); it != std::sregex_iterator(); ++it)
+        starts.push_back(std::stod((*it)[1]) * 3600 + std::stod((*it)[2]) * 60 + std::stod((*it)[3]));
+    return starts;
+}
+
+class SubtitleSync : public SyncRun, public ::testing::WithParamInterface<SubtitleCase> {};
+
+TEST_P(SubtitleSync, EachSubtitleComesWithThePictureItWasTimedTo) {
+    const SubtitleCase& c = GetParam();
+    const std::string movie = Film(c.clip(), c.file);
+    const test::SyncMarks source = test::FindSyncMarks(movie);
+    ASSERT_FALSE(source.flashes.empty()) << source.Text();
+    test::WriteFile(ChangeFileExt(movie, ".srt"), SubtitleSrt);
+    Add(movie);
+    if (!c.pal) {
+        VideoSettings().palOutput = false;
+        Options().outputFormat = 1;
+        VideoSettings().outWidth = 704;
+        VideoSettings().outHeight = 480;
+    }
+    Options().subtitleMode = c.burntIn ? 1 : 0;
+    test::SyncMarks disc;
+    ASSERT_NO_FATAL_FAILURE(EncodeOneTitle(source, disc));
+    ASSERT_EQ(disc.flashes.size(), source.flashes.size()) << disc.Text();
+    // The movie's time t is on the disc at t + this; the subpicture stream
+    // reads back on a clock that starts at the disc's first picture.
+    double shift = disc.flashes[0] - source.flashes[0];
+    if (!c.burntIn) shift -= disc.pictureStart.value_or(0);
+    const std::vector<double> starts = c.burntIn ? BurntInStarts(Vob(1)) : SelectableStarts(Vob(1), Out("back"));
+    RecordProperty("subtitles", ::testing::PrintToString(starts));
+    ASSERT_EQ(starts.size(), 2u) << ::testing::PrintToString(starts) << " disc: " << disc.Text();
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_NEAR(starts[i], SubtitleStarts[i] + shift, 0.05) << i << ": shift " << shift << ", disc: " << disc.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Movies, SubtitleSync,
+    ::testing::Values(SubtitleCase{"LatePictureAviSelectable", test::LatePictureAvi, "late.avi", true, false},
+                      SubtitleCase{"LatePictureAviBurntIn", test::LatePictureAvi, "late.avi", true, true},
+                      SubtitleCase{"LatePictureWmvBurntInOnNtsc", test::LatePictureWmv, "late.wmv", false, true},
+                      SubtitleCase{"LatePictureWmvSelectableOnNtsc", test::LatePictureWmv, "late.wmv", false, false},
+                      SubtitleCase{"PlainAviBurntIn", test::PlainAvi, "plain.avi", true, true},
+                      SubtitleCase{"PlainAviSelectable", test::PlainAvi, "plain.avi", true, false}),
+    [](const ::testing::TestParamInfo<SubtitleCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace kivo
