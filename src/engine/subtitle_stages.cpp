@@ -1,5 +1,6 @@
 #include "engine/subtitle_stages.h"
 
+#include "engine/tool_commands.h"
 #include "foundation/log.h"
 #include "foundation/text_helpers.h"
 #include "foundation/window_bridge.h"
@@ -68,6 +69,7 @@ void SubsStage(encodeRec& run) {
     job.outputFolder = out;
     job.count = 0;
     job.speedUp = NeedsPalSpeedUp(run.slot);
+    job.shiftMs = SubtitleShiftMs(movie);
     job.width = video.outWidth;
     job.height = video.outHeight;
     job.bottomMargin = StrToInt(Options().subtitleMargin);

@@ -219,15 +219,21 @@ namespace {
 // with it, play this much of their time.
 constexpr double PalSpeedUpTime = 24000.0 / 1001 / 25;
 
-// Where an AVI's or WMV's own sound starts against its first picture, s, as
-// the frame server serves the two; false for other movies (MPEG keeps its
-// delays through mplex, a sound file of its own starts where it starts) and
-// for a movie whose times cannot be read or tell no usable gap.
-bool MeasuredSoundStart(const aviData& movie, double& seconds) {
+// When an AVI's or WMV's first picture and its own first sound play on the
+// movie's clock, s, as the frame server places the two; false for other
+// movies (MPEG keeps its delays through mplex, a sound file of its own
+// starts where it starts) and for a movie whose times cannot be read or
+// tell no usable gap.
+bool MeasuredStartTimes(const aviData& movie, double& picture, double& sound) {
     if (movie.info.isMpeg || movie.audioPath != movie.videoPath) return false;
-    double picture = 0, sound = 0;
     if (!framesrv::FirstPictureAndSoundTimes(movie.audioPath, picture, sound)) return false;
-    if (!framesrv::IsStartGap(sound - picture)) return false;
+    return framesrv::IsStartGap(sound - picture) && framesrv::IsStartGap(picture);
+}
+
+// Where that sound starts against the first picture, s.
+bool MeasuredSoundStart(const aviData& movie, double& seconds) {
+    double picture = 0, sound = 0;
+    if (!MeasuredStartTimes(movie, picture, sound)) return false;
     seconds = sound - picture;
     return true;
 }
@@ -245,6 +251,14 @@ bool DemuxesSound(const aviData& movie) {
     if (!NeedsDemux(movie)) return false;
     double gap = 0;
     return !MeasuredSoundStart(movie, gap) || !BeyondMplexLead(gap);
+}
+
+std::int32_t SubtitleShiftMs(const aviData& movie) {
+    // The first picture's own time, not the gap: a WMA decoder hands out its
+    // first sound 92 ms on, and the disc still starts at the picture.
+    double picture = 0, sound = 0;
+    if (!MeasuredStartTimes(movie, picture, sound) || picture <= sound || picture <= 0) return 0;
+    return -static_cast<std::int32_t>(std::lround(picture * 1000));
 }
 
 std::string SoundSourcePath(const aviData& movie, const std::string& outDir) {

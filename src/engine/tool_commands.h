@@ -95,6 +95,12 @@ bool DemuxesSound(const aviData& movie);
 // (AudioInputPath) when DemuxesSound, else the movie's sound file.
 std::string SoundSourcePath(const aviData& movie, const std::string& outDir);
 
+// What moves the movie's subtitles (timed from the movie's start) onto the
+// disc's clock (from its first picture), in signed milliseconds: less the
+// first picture's time for an AVI or WMV whose picture starts after its own
+// sound (the frame server cuts that sound's start), else 0.
+std::int32_t SubtitleShiftMs(const aviData& movie);
+
 // The offset mplex gives the audio, in signed milliseconds: the movie's
 // audio delay less its video delay, as the probe reads them. For an AVI or
 // WMV whose own sound the frame server places, the gap it measures between

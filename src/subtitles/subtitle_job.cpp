@@ -1,6 +1,7 @@
 // KIVOsubs: the subtitle job.
 #include "subtitles/subtitle_job.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -98,12 +99,20 @@ bool ReadEntries(TSubDef& job, SrtFile& input, std::vector<srtRecord>& entries) 
 }
 
 // An entry as it is written: its text without the markup nothing draws and
-// with its entities as characters, its times sped up for PAL output and one
-// frame long at least. False for an entry without text, which is not
+// with its entities as characters, its times shifted to the disc's clock,
+// sped up for PAL output and one frame long at least. False for an entry
+// without text, or one over before the disc's clock starts, which is not
 // written.
 bool PrepareEntry(const TSubDef& job, srtRecord& entry, bool textIsUtf8) {
     entry.text = CleanSubtitleText(entry.text, textIsUtf8, job.font.charset);
     if (entry.text.empty()) return false;
+    if (job.shiftMs != 0) {
+        const float shift = static_cast<float>(job.shiftMs);
+        const float end = TimeToMs(entry.endTime) + shift;
+        if (end <= 0) return false;
+        MsToTime(entry.startTime, std::max(0.0f, TimeToMs(entry.startTime) + shift));
+        MsToTime(entry.endTime, end);
+    }
     if (job.speedUp && job.fps == 25) {
         SpeedUpTime(entry.startTime);
         SpeedUpTime(entry.endTime);

@@ -51,6 +51,10 @@ struct TSubDef {
     std::string outputFolder;    // ends with PathDelim
     int32_t fps = 25;            // 25 PAL output, 30 NTSC output; 25 also enables the speed-up
     bool speedUp = false;        // the movie's 23.976 frames are played at 25 fps
+    // Added to every time, before the speed-up: the SRT runs on the movie's
+    // clock, the disc's from the movie's first picture. An entry that then
+    // starts before 0 starts at 0; one that ends by 0 is left out.
+    int32_t shiftMs = 0;
     int32_t width = 720;         // size of each rendered picture
     int32_t height = 576;
     int32_t bottomMargin = 35;   // pixels between the lowest line and the bottom edge

@@ -118,7 +118,7 @@ struct CleanedSrt {
     std::vector<std::string> warnings;
 };
 
-CleanedSrt Clean(const std::string& srt, bool speedUp = false, int32_t fps = 25) {
+CleanedSrt Clean(const std::string& srt, bool speedUp = false, int32_t fps = 25, int32_t shiftMs = 0) {
     test::TempDir in, out;
     test::WriteFile(in.file("movie.srt"), srt);
     TSubDef job;
@@ -127,6 +127,7 @@ CleanedSrt Clean(const std::string& srt, bool speedUp = false, int32_t fps = 25)
     job.outputFolder = out.path().string() + "/";
     job.speedUp = speedUp;
     job.fps = fps;
+    job.shiftMs = shiftMs;
     job.count = 77;
     CleanedSrt r;
     r.result = ProcessSubtitles(job);
@@ -147,6 +148,7 @@ TEST(SrtReading, TableOfOddities) {
         std::string written;
         bool speedUp = false;
         int32_t fps = 25;
+        int32_t shiftMs = 0;
     } cases[] = {
         {"numbers 7 and 9 become 1 and 2",
          "7\n00:00:01,000 --> 00:00:02,000\nOne\n\n9\n00:00:03,000 --> 00:00:04,000\nTwo\nLines\n", 2,
@@ -200,6 +202,13 @@ TEST(SrtReading, TableOfOddities) {
          "1\r\n00:01:35,904 --> 00:01:37,822\r\nOne\r\n", true, 25},
         {"no speed-up at 30 fps", "1\n00:01:40,000 --> 00:01:42,000\nOne\n", 1,
          "1\r\n00:01:40,000 --> 00:01:42,000\r\nOne\r\n", true, 30},
+        {"moved 480 ms earlier: over by 0 left out, started before 0 from 0",
+         "1\n00:00:00,100 --> 00:00:00,200\nOne\n\n2\n00:00:00,300 --> 00:00:01,000\nTwo\n\n"
+         "3\n00:00:03,000 --> 00:00:04,000\nThree\n",
+         3, "\r\n2\r\n00:00:00,000 --> 00:00:00,520\r\nTwo\r\n\r\n3\r\n00:00:02,520 --> 00:00:03,520\r\nThree\r\n", false,
+         25, -480},
+        {"moved on the movie's clock, then sped up", "1\n00:01:40,480 --> 00:01:42,480\nOne\n", 1,
+         "1\r\n00:01:35,904 --> 00:01:37,822\r\nOne\r\n", true, 25, -480},
         {"empty file", "", 0, ""},
         {"the times as the last line: an entry without text", "1\n00:00:01,000 --> 00:00:02,000\n", 1, ""},
         {"no readable entry: ten hours", "1\n10:00:00,000 --> 10:00:01,000\nOne\n", -1, ""},
@@ -209,7 +218,7 @@ TEST(SrtReading, TableOfOddities) {
         {"only blank lines", "  \n \n", -1, ""},
     };
     for (const Case& c : cases) {
-        const CleanedSrt r = Clean(c.srt, c.speedUp, c.fps);
+        const CleanedSrt r = Clean(c.srt, c.speedUp, c.fps, c.shiftMs);
         EXPECT_EQ(r.result, c.result) << c.what;
         EXPECT_EQ(r.written, c.written) << c.what;
         if (c.result >= 0) {
