@@ -37,6 +37,12 @@ std::ostream& operator<<(std::ostream& os, const SyncCase& c) { return os << c.n
 
 class SyncRun : public test::DiscRun {
 protected:
+    void NtscOutput() {
+        VideoSettings().palOutput = false;
+        Options().outputFormat = 1;
+        VideoSettings().outWidth = 704;
+        VideoSettings().outHeight = 480;
+    }
     // The list encoded into a disc of one title, without menu or image, and
     // the title's marks, recorded beside the movie's in the XML output.
     void EncodeOneTitle(const test::SyncMarks& source, test::SyncMarks& disc) {
@@ -59,12 +65,7 @@ TEST_P(LipSync, EachBeepKeepsToItsFlashOnTheDisc) {
     const test::SyncMarks source = test::FindSyncMarks(movie, c.frameClock);
     ASSERT_EQ(source.Offsets().size(), c.marks) << source.Text();
     Add(movie);
-    if (!c.pal) {
-        VideoSettings().palOutput = false;
-        Options().outputFormat = 1;
-        VideoSettings().outWidth = 704;
-        VideoSettings().outHeight = 480;
-    }
+    if (!c.pal) NtscOutput();
     Options().audioMode = c.ac3 ? 1 : 0;
     Options().videoEncoder = VideoSettings().encoder = c.encoder;
     test::SyncMarks disc;
@@ -297,12 +298,7 @@ TEST_P(SubtitleSync, EachSubtitleComesWithThePictureItWasTimedTo) {
     ASSERT_FALSE(source.flashes.empty()) << source.Text();
     test::WriteFile(ChangeFileExt(movie, ".srt"), SubtitleSrt);
     Add(movie);
-    if (!c.pal) {
-        VideoSettings().palOutput = false;
-        Options().outputFormat = 1;
-        VideoSettings().outWidth = 704;
-        VideoSettings().outHeight = 480;
-    }
+    if (!c.pal) NtscOutput();
     Options().subtitleMode = c.burntIn ? 1 : 0;
     test::SyncMarks disc;
     ASSERT_NO_FATAL_FAILURE(EncodeOneTitle(source, disc));
