@@ -247,6 +247,7 @@ struct SubtitleCase {
     const char* file;
     bool pal;
     bool burntIn;
+    bool rendered = false;  // selectable ones drawn as pictures by the program, not by spumux
 };
 
 std::ostream& operator<<(std::ostream& os, const SubtitleCase& c) { return os << c.name; }
@@ -300,6 +301,7 @@ TEST_P(SubtitleSync, EachSubtitleComesWithThePictureItWasTimedTo) {
     Add(movie);
     if (!c.pal) NtscOutput();
     Options().subtitleMode = c.burntIn ? 1 : 0;
+    Options().hqSubtitles = c.rendered;
     test::SyncMarks disc;
     ASSERT_NO_FATAL_FAILURE(EncodeOneTitle(source, disc));
     ASSERT_EQ(disc.flashes.size(), source.flashes.size()) << disc.Text();
@@ -320,6 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SubtitleCase{"LatePictureAviBurntIn", test::LatePictureAvi, "late.avi", true, true},
                       SubtitleCase{"LatePictureWmvBurntInOnNtsc", test::LatePictureWmv, "late.wmv", false, true},
                       SubtitleCase{"LatePictureWmvSelectableOnNtsc", test::LatePictureWmv, "late.wmv", false, false},
+                      SubtitleCase{"LatePictureAviRendered", test::LatePictureAvi, "late.avi", true, false, true},
                       SubtitleCase{"PlainAviBurntIn", test::PlainAvi, "plain.avi", true, true},
                       SubtitleCase{"PlainAviSelectable", test::PlainAvi, "plain.avi", true, false}),
     [](const ::testing::TestParamInfo<SubtitleCase>& p) { return std::string(p.param.name); });
