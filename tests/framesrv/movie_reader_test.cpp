@@ -220,6 +220,49 @@ TEST(MovieReader, EveryFrameOfALongProgramStreamIsReachedBySeeking) {
     }
 }
 
+TEST(MovieReader, AKeyPictureWithoutAPositionOfItsOwnIsReachedBySeeking) {
+    // Slides over a still lower half, a group of 12: the pictures between the
+    // slides' key pictures are so small that a key picture often starts in
+    // the pack of the pictures before it, and the demuxer gives it no byte
+    // position. Sought from the file's start instead, it was taken for an
+    // earlier key picture that ends in the same bytes, and the frame read
+    // showed another slide.
+    const std::string path =
+        test::MakeClip("reader_slides_unpositioned_keys.mpg",
+                       {"-f",   "lavfi", "-i",   "testsrc2=size=352x144:rate=1,fps=25,pad=352:288:0:0:gray",
+                        "-f",   "lavfi", "-i",   "sine=duration=20",
+                        "-t",   "20",    "-c:v", "mpeg2video",
+                        "-b:v", "3000k", "-g",   "12",
+                        "-bf",  "2",     "-c:a", "mp2",
+                        "-f",   "vob"});
+    std::string error;
+    auto sequential = MovieReader::Open(path, error);
+    ASSERT_NE(sequential, nullptr) << error;
+    const uint32_t count = sequential->FrameCount();
+    ASSERT_EQ(count, 500u);
+    std::vector<std::vector<uint8_t>> inOrder;
+    Picture p;
+    for (uint32_t f = 0; f < count; ++f) {
+        ASSERT_TRUE(sequential->ReadFrame(f, p, error)) << f << ": " << error;
+        inOrder.push_back(p.y.data);
+    }
+    // Each frame on a fresh reader, one at every place of a group in turn,
+    // and on one reader jumping back and forth.
+    auto jumping = MovieReader::Open(path, error);
+    ASSERT_NE(jumping, nullptr);
+    int wrong = 0;
+    for (uint32_t group = 0; group * 12 < count; ++group) {
+        const uint32_t t = std::min(count - 1, group * 12 + group % 12);
+        auto fresh = MovieReader::Open(path, error);
+        ASSERT_TRUE(fresh->ReadFrame(t, p, error)) << "frame " << t << ": " << error;
+        wrong += p.y.data != inOrder[t];
+        ASSERT_TRUE(jumping->ReadFrame((t + count / 2) % count, p, error)) << error;
+        wrong += p.y.data != inOrder[(t + count / 2) % count];
+        ASSERT_TRUE(jumping->ReadFrame(t, p, error)) << "frame " << t << ": " << error;
+        wrong += p.y.data != inOrder[t];
+    }
+    EXPECT_EQ(wrong, 0);
+}
 TEST(MovieReader, AFrameTheFileNoLongerHoldsCannotBeRead) {
     // Movies cut at 30 %: the AVI header still counts the frames of the whole
     // movie; the WMV and the program stream count what the file holds.
