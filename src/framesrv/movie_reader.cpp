@@ -328,9 +328,14 @@ struct MovieReader::Impl {
         // byte position is that of the pack where the demuxer saw it begin,
         // but its first bytes (a start code, a sequence header) can lie in
         // the pack before: read from its own position, it comes cut and is
-        // not known again.
+        // not known again. A picture that begins in the pack of the small
+        // pictures before it has no position of its own: it lies after the
+        // last one known before it. (From the file's start, an earlier
+        // picture that ends in the same bytes was taken for it.)
+        int64_t before = -1;
+        for (uint32_t known = place + 1; known > 0 && before < 0;) before = stored[--known].pos;
         uint32_t from = place;
-        while (from > 0 && (from == place || stored[from].pos < 0 || stored[from].pos >= stored[place].pos)) --from;
+        while (from > 0 && (from == place || stored[from].pos < 0 || stored[from].pos >= before)) --from;
         seekStored = place;
         seekWindow = place - from + 8;
         passedBy = 0;
