@@ -542,9 +542,20 @@ int main(int argc, char** argv) {
     std::printf("the images: the program's %.2f GB, by hand %.2f GB\n",
                 programMean([](const ProgramRunResult& p) { return p.imageGB; }),
                 handMean([](const HandRunResult& h) { return h.imageGB; }));
+    // What the load of a shared machine does to one pair of runs.
+    std::vector<double> pairs;
+    std::printf("each round's ratio (its two runs):");
+    for (std::size_t i = 0; i < programRuns.size() && i < handRuns.size(); ++i) {
+        pairs.push_back(programRuns[i].seconds / handRuns[i].seconds);
+        std::printf(" %.3f", pairs.back());
+    }
+    std::sort(pairs.begin(), pairs.end());
+    const std::size_t half = pairs.size() / 2;
+    std::printf("; median %.3f\n",
+                pairs.size() % 2 ? pairs[half] : (pairs[half - 1] + pairs[half]) / 2);
     const double ratio = programSeconds / handSeconds;
-    std::printf("ratio %.3fx on the wall clock, %.3fx on the processor (goal <= 1.15 on the wall clock, for movies "
-                "of 20 minutes or more): %s\n",
+    std::printf("ratio of the means %.3fx on the wall clock, %.3fx on the processor (goal <= 1.15 on the wall clock, "
+                "for movies of 20 minutes or more): %s\n",
                 ratio, programCpu / handCpu,
                 MovieSeconds < 20 * 60 ? "movies too short for the goal"
                 : ratio <= 1.15        ? "goal met"
