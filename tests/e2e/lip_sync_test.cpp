@@ -128,8 +128,28 @@ INSTANTIATE_TEST_SUITE_P(
         SyncCase{"H264BframesFilmOnPal", H264Film, "h264.avi", true, true, FilmFrames, encQUENC, true},
         SyncCase{"H264Bframes25OnPal", H264Pal, "h264.avi", true, true, ClipSeconds * 25, encQUENC, true},
         SyncCase{"H264Bframes2997OnNtsc", H264Ntsc, "h264.avi", false, false, NtscFrames, encQUENC, true},
-        SyncCase{"Mpeg4BframesFilmOnNtsc", Mpeg4Film, "divx.avi", false, false, NtscFrames, encQUENC, true}),
+        SyncCase{"Mpeg4BframesFilmOnNtsc", Mpeg4Film, "divx.avi", false, false, NtscFrames, encQUENC, true},
+        // Damaged MP3 frames before the second and third marks, which the
+        // decoder skips: the marks after them keep to the movie's timestamps.
+        SyncCase{"DamagedMp3Avi", test::DamagedMp3Avi, "damaged.avi", true, false, ClipSeconds * 25},
+        SyncCase{"DamagedMp3AviOnNtsc", test::DamagedMp3Avi, "damaged.avi", false, true, 0}),
     [](const ::testing::TestParamInfo<SyncCase>& p) { return std::string(p.param.name); });
+
+// Variable-rate MP3 behind a header that times it by its bytes: its
+// timestamps are false, so the sound is served by its samples, all of them,
+// each beep with its flash as in the same movie of constant-rate sound.
+TEST_F(SyncRun, AVbrMp3BehindAConstantRateHeaderKeepsItsWholeSoundInStep) {
+    const std::string movie = Film(test::VbrMp3CbrHeaderAvi(), "vbr.avi");
+    const test::SyncMarks source = test::FindSyncMarks(test::PlainAvi());
+    Add(movie);
+    Options().audioMode = 0;
+    test::SyncMarks disc;
+    ASSERT_NO_FATAL_FAILURE(EncodeOneTitle(source, disc));
+    EXPECT_LE(test::WorstSyncDrift(source, disc), 0.040) << "movie: " << source.Text() << "\ndisc: " << disc.Text();
+    const double sourceSeconds = test::DecodeSound(movie, Out("source.wav")).Seconds();
+    EXPECT_NEAR(sourceSeconds, ClipSeconds, 0.1);
+    EXPECT_NEAR(test::DecodeSound(Vob(1), Out("disc.wav")).Seconds(), sourceSeconds, 0.08);
+}
 
 }  // namespace
 }  // namespace kivo

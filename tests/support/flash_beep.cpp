@@ -249,6 +249,57 @@ std::string PlainAvi() {
                     SyncSources(44100, 0, 0, {"-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame", "-b:a", "128k"}));
 }
 
+namespace {
+
+// Writes `value` as `count` little-endian bytes at `offset` into the data of
+// the sound's stream header ("strh") or of the format ("strf") after it.
+void PatchSoundHeader(std::string& avi, const char* chunk, std::size_t offset, std::uint32_t value, int count) {
+    std::size_t at = avi.find("strh");
+    while (at != std::string::npos && avi.compare(at + 8, 4, "auds") != 0) at = avi.find("strh", at + 4);
+    EXPECT_NE(at, std::string::npos);
+    if (at == std::string::npos) return;
+    at = avi.find(chunk, at);
+    EXPECT_NE(at, std::string::npos);
+    if (at == std::string::npos) return;
+    for (int i = 0; i < count; ++i) avi[at + 8 + offset + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+}
+
+}  // namespace
+
+std::string DamagedMp3Avi() {
+    return MakeDerivedClip("sync_mp3_damaged_at_2_4s.avi", {PlainAvi()}, [](const std::vector<std::string>& b) {
+        std::string avi = b[0];
+        // The sound's chunks in the movie list, not the index's entries for them.
+        const std::size_t index = avi.rfind("idx1");
+        std::vector<std::size_t> chunks;
+        for (std::size_t at = avi.find("01wb"); at != std::string::npos && at < index; at = avi.find("01wb", at + 4))
+            chunks.push_back(at);
+        // The frames at 2 and 4 s (1152 samples each at 44.1 kHz).
+        for (const std::size_t frame : {2 * 44100 / 1152, 4 * 44100 / 1152}) {
+            EXPECT_GT(chunks.size(), frame);
+            if (chunks.size() > frame) avi.replace(chunks[frame] + 8, 40, std::string(40, '\x5a'));
+        }
+        return avi;
+    });
+}
+
+std::string VbrMp3CbrHeaderAvi() {
+    const std::string vbr = MakeClip(
+        "sync_vbr_mp3.avi", SyncSources(44100, 0, 0, {"-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame", "-q:a", "4"}));
+    return MakeDerivedClip("sync_vbr_mp3_cbr_header.avi", {vbr}, [](const std::vector<std::string>& b) {
+        std::string avi = b[0];
+        // 128 kbit/s counted in bytes: scale 1, rate 16000 bytes a second,
+        // sample size 1 in the stream header; the same rate and a block of
+        // one byte in the format.
+        PatchSoundHeader(avi, "strh", 20, 1, 4);
+        PatchSoundHeader(avi, "strh", 24, 16000, 4);
+        PatchSoundHeader(avi, "strh", 44, 1, 4);
+        PatchSoundHeader(avi, "strf", 8, 16000, 4);
+        PatchSoundHeader(avi, "strf", 12, 1, 2);
+        return avi;
+    });
+}
+
 std::string ShortSoundAvi() {
     return MakeClip("sync_short_sound.avi",
                     SyncSources(44100, 0, 0, {"-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame", "-b:a", "128k"},

@@ -62,6 +62,13 @@ std::string ShortSoundWmv();
 std::string PlainWmv();
 std::string LatePictureWmv();
 std::string LateSoundWmv();
+// the plain AVI with an MP3 frame before each of its last two marks damaged
+// (its first bytes overwritten), which the decoder skips: the frames after it
+// keep their times, so the movie plays in step after it; and the same
+// movie's sound as variable-rate MP3 behind a constant-rate header, as old
+// muxers wrote it, which times the sound by its byte count, falsely;
+std::string DamagedMp3Avi();
+std::string VbrMp3CbrHeaderAvi();
 // an AVI whose picture's stream header says it starts at frame 12 (0.48 s),
 // and one made by ffmpeg from a picture 0.5 s late, which holds its first
 // frame over empty chunks instead (in step as it is);
