@@ -203,6 +203,15 @@ AudioTrack SourceAudio(int input, const AudioStreamInfo& info, bool decoderOrder
     return a;
 }
 
+void ServeSoundByTimestamps(AudioTrack& a, const std::string& path) {
+    double shortestPacket = 0;
+    if (a.prefix.empty() || !SoundTimedByPackets(path, shortestPacket) || !(shortestPacket > 0)) return;
+    // Only gaps of half a packet and more are filled: the decoder loses whole
+    // frames, and the timestamps' rounding stays below that.
+    a.prefix.insert(a.prefix.begin(), {"asetpts=PTS-STARTPTS", "aresample=async=1:min_hard_comp=" +
+                                                                   OptionNumber(shortestPacket / 2) + ":first_pts=0"});
+}
+
 void StartSoundAt(AudioTrack& a, double seconds) {
     if (a.sampleRate <= 0 || !IsStartGap(seconds)) return;
     const long long samples = std::llround(std::abs(seconds) * a.sampleRate);

@@ -154,6 +154,10 @@ SourceInfo ProbeSourceFile(Context& context, const std::string& function, std::s
 // sources, after which the scripts write no getchannel line, deliver the
 // order the script's result is read in (see AudioChainText).
 AudioTrack SourceAudio(int input, const AudioStreamInfo& info, bool decoderOrder);
+// The movie's sound served by its timestamps where they can be trusted
+// (SoundTimedByPackets): a frame the decoder skipped becomes silence of its
+// length. Otherwise it stays served by its sample count.
+void ServeSoundByTimestamps(AudioTrack& audio, const std::string& path);
 // Places the sound's first sample `seconds` after the clip's start: silence
 // in front when positive, that much of its start cut when negative.
 void StartSoundAt(AudioTrack& audio, double seconds);

@@ -1,6 +1,8 @@
 #include "framesrv/source_probe.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 
 extern "C" {
@@ -219,6 +221,46 @@ AVFormatContext* OpenTimedContainer(const std::string& path, std::string& contai
 }
 
 }  // namespace
+
+bool SoundTimedByPackets(const std::string& path, double& shortestPacket) {
+    std::string container;
+    AVFormatContext* format = OpenTimedContainer(path, container);
+    if (!format) return false;
+    const int a = container == "avi" ? av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) : -1;
+    bool follows = a >= 0 && format->streams[a]->codecpar->sample_rate > 0;
+    if (follows) {
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            if (static_cast<int>(i) != a) format->streams[i]->discard = AVDISCARD_ALL;
+        const AVStream* s = format->streams[a];
+        const std::int64_t slack = av_rescale_q(2, AVRational{1, s->codecpar->sample_rate}, s->time_base);
+        std::int64_t next = AV_NOPTS_VALUE, last = 0, shortest = 0;
+        std::size_t packets = 0;
+        AVPacket* packet = av_packet_alloc();
+        while (follows && packet && av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == a && packet->size > 0) {
+                const std::int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+                // Where a damaged frame was dropped the next one starts a
+                // whole number of frames later; anything else is a clock
+                // that does not count the frames.
+                const std::int64_t late = next == AV_NOPTS_VALUE ? 0 : pts - next;
+                const std::int64_t frames = late > 0 && last > 0 ? (late + last / 2) / last : 0;
+                if (pts == AV_NOPTS_VALUE || packet->duration <= 0 || std::llabs(late - frames * last) > slack) {
+                    follows = false;
+                } else {
+                    next = pts + packet->duration;
+                    last = packet->duration;
+                    shortest = packets++ == 0 ? packet->duration : std::min(shortest, packet->duration);
+                }
+            }
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        follows = follows && packets > 0;
+        shortestPacket = static_cast<double>(shortest) * av_q2d(s->time_base);
+    }
+    avformat_close_input(&format);
+    return follows;
+}
 
 bool FirstPictureAndSoundTimes(const std::string& path, double& picture, double& sound) {
     std::string container;

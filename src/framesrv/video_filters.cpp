@@ -87,7 +87,10 @@ Value AviSource(Context& c, CallArgs& args) {
     clip.video = SourceVideo(input, info.video);
     FromFirstFrame(*clip.video);
     clip.video->filters.push_back("fps=fps=" + clip.video->rate.Text());
-    if (audio && info.audio.present) clip.audio = SourceAudio(input, info.audio, true);
+    if (audio && info.audio.present) {
+        clip.audio = SourceAudio(input, info.audio, true);
+        ServeSoundByTimestamps(*clip.audio, path);
+    }
     return clip;
 }
 
@@ -122,6 +125,7 @@ Value DirectShowSource(Context& c, CallArgs& args) {
     }
     if (audio && info.audio.present) {
         clip.audio = SourceAudio(input, info.audio, true);
+        ServeSoundByTimestamps(*clip.audio, path);
         // The sound alone (the audio script) goes to the disc beside the
         // picture the video script serves from its first frame: it keeps its
         // place against that frame, as in the movie.
