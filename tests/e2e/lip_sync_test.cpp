@@ -132,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Damaged MP3 frames before the second and third marks, which the
         // decoder skips: the marks after them keep to the movie's timestamps.
         SyncCase{"DamagedMp3Avi", test::DamagedMp3Avi, "damaged.avi", true, false, ClipSeconds * 25},
-        SyncCase{"DamagedMp3AviOnNtsc", test::DamagedMp3Avi, "damaged.avi", false, true, 0}),
+        SyncCase{"DamagedMp3AviOnNtsc", test::DamagedMp3Avi, "damaged.avi", false, true, 0},
+        SyncCase{"DamagedPacketWmv", test::DamagedPacketWmv, "damaged.wmv", true, false, 0}),
     [](const ::testing::TestParamInfo<SyncCase>& p) { return std::string(p.param.name); });
 
 // Variable-rate MP3 behind a header that times it by its bytes: its

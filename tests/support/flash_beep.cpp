@@ -283,6 +283,31 @@ std::string DamagedMp3Avi() {
     });
 }
 
+std::string DamagedPacketWmv() {
+    const std::string wmv = PlainWmv();
+    // The file's packets that start the sound after 2 and 4 s.
+    std::string out;
+    RunProgram({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "packet=pts_time,pos", "-of",
+                "csv=p=0", wmv},
+               &out);
+    std::vector<std::size_t> damaged;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t comma = line.find(',');
+        if (comma == std::string::npos) continue;
+        const double t = std::stod(line.substr(0, comma));
+        if ((damaged.empty() && t >= 2.0) || (damaged.size() == 1 && t >= 4.0))
+            damaged.push_back(std::stoul(line.substr(comma + 1)));
+    }
+    EXPECT_EQ(damaged.size(), 2u) << out;
+    return MakeDerivedClip("sync_wmv_damaged_at_2_4s.wmv", {wmv}, [damaged](const std::vector<std::string>& b) {
+        std::string bytes = b[0];
+        for (const std::size_t at : damaged)
+            if (at + 30 < bytes.size()) bytes.replace(at, 30, std::string(30, '\x5a'));
+        return bytes;
+    });
+}
+
 std::string VbrMp3CbrHeaderAvi() {
     const std::string vbr = MakeClip(
         "sync_vbr_mp3.avi", SyncSources(44100, 0, 0, {"-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame", "-q:a", "4"}));

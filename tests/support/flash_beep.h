@@ -69,6 +69,10 @@ std::string LateSoundWmv();
 // muxers wrote it, which times the sound by its byte count, falsely;
 std::string DamagedMp3Avi();
 std::string VbrMp3CbrHeaderAvi();
+// the plain WMV with the file packets that carry its sound at 2 and 4 s
+// damaged at their start: the reader loses them, and the sound after them
+// keeps its times;
+std::string DamagedPacketWmv();
 // an AVI whose picture's stream header says it starts at frame 12 (0.48 s),
 // and one made by ffmpeg from a picture 0.5 s late, which holds its first
 // frame over empty chunks instead (in step as it is);
