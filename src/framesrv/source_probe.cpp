@@ -226,13 +226,18 @@ bool SoundTimedByPackets(const std::string& path, double& shortestPacket) {
     std::string container;
     AVFormatContext* format = OpenTimedContainer(path, container);
     if (!format) return false;
-    const int a = container == "avi" ? av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) : -1;
+    const int a = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    // ASF times each packet itself, in milliseconds: a gap is time with no
+    // sound, whatever its length; an AVI counts its chunks, frames or bytes.
+    const bool ownClock = container == "asf";
     bool follows = a >= 0 && format->streams[a]->codecpar->sample_rate > 0;
     if (follows) {
         for (unsigned i = 0; i < format->nb_streams; ++i)
             if (static_cast<int>(i) != a) format->streams[i]->discard = AVDISCARD_ALL;
         const AVStream* s = format->streams[a];
-        const std::int64_t slack = av_rescale_q(2, AVRational{1, s->codecpar->sample_rate}, s->time_base);
+        const std::int64_t slack =
+            std::max<std::int64_t>(ownClock ? 1 : 0,
+                                   av_rescale_q(2, AVRational{1, s->codecpar->sample_rate}, s->time_base));
         std::int64_t next = AV_NOPTS_VALUE, last = 0, shortest = 0;
         std::size_t packets = 0;
         AVPacket* packet = av_packet_alloc();
@@ -244,7 +249,8 @@ bool SoundTimedByPackets(const std::string& path, double& shortestPacket) {
                 // that does not count the frames.
                 const std::int64_t late = next == AV_NOPTS_VALUE ? 0 : pts - next;
                 const std::int64_t frames = late > 0 && last > 0 ? (late + last / 2) / last : 0;
-                if (pts == AV_NOPTS_VALUE || packet->duration <= 0 || std::llabs(late - frames * last) > slack) {
+                const bool inStep = ownClock ? late >= -slack : std::llabs(late - frames * last) <= slack;
+                if (pts == AV_NOPTS_VALUE || packet->duration <= 0 || !inStep) {
                     follows = false;
                 } else {
                     next = pts + packet->duration;

@@ -54,14 +54,15 @@ bool ProbeSource(const std::string& path, SourceInfo& info, std::string& error);
 // An AVI's first picture plays at its place on the AVI's frame clock (frame
 // n at n / rate), whatever time its decoder stamps it with.
 bool FirstPictureAndSoundTimes(const std::string& path, double& picture, double& sound);
-// Whether the sound of an AVI file may be served by its timestamps, so that
-// frames its decoder skips (damaged ones) become silence of their length
+// Whether the sound of an AVI or ASF (WMV) file may be served by its
+// timestamps, so that frames lost to damage become silence of their length
 // instead of pulling every later sample forward: when each of its packets
-// starts where the one before ended, within two samples, or a whole number
-// of packets later (where a damaged one was dropped). An old muxer's
-// header can time a variable-rate MP3 by its byte count, whose timestamps
-// are false; such a sound, and any of another container, is served by its
-// sample count. `shortestPacket` is then the shortest packet's length, s.
+// starts where the one before ended, within two samples (an ASF tick), or
+// later, by a whole number of packets in an AVI (where a damaged one was
+// dropped). An old muxer's AVI header can time a variable-rate MP3 by its
+// byte count, whose timestamps are false; such a sound, and any of another
+// container, is served by its sample count. `shortestPacket` is then the
+// shortest packet's length, s.
 // Reads the sound's packets only, none of them decoded.
 bool SoundTimedByPackets(const std::string& path, double& shortestPacket);
 // Whether a gap between a movie's first picture and first sound can be
