@@ -139,31 +139,17 @@ int main() {
 
     // A still shot under film grain or camera noise, then an interlaced
     // movement (4 s still, 2 s moving). Where the coding keeps the grain,
-    // the still runs count as moving and uncombed and outvote the moving
-    // ones; where the coding smooths it away, they are left out. Not all
-    // judged right yet.
-    const auto grainyStillThenMotion = [](bool tff) {
-        return "mandelbrot=size=720x480:rate=60000/1001:maxiter=300:start_x=-0.1011:start_y=0.9563:"
-               "start_scale=0.03:end_scale=0.03:inner=black,gblur=sigma=2[room];"
-               "testsrc2=size=128x96:rate=60000/1001[thing];"
-               "[room][thing]overlay=x='40+mod(180*t\\,520)':y='180+60*sin(t)',"
-               "tpad=start_mode=clone:start_duration=4,noise=alls=6:allf=t,tinterlace=mode=interleave_" +
-               std::string(tff ? "top" : "bottom") + ",format=yuv420p";
-    };
+    // the still runs change as much as a movement does, but evenly: counted
+    // as moving and uncombed, they outvoted the moving ones.
     std::printf("\n| %-28s | %-3s | %-5s | truth | verdict | | scan |\n", "grainy still, then motion", "box", "fps");
     std::printf("|---|---|---|---|---|---|---|\n");
     for (const bool tff : {true, false}) {
         const std::string order = tff ? "tff" : "bff";
-        const auto clip = [&](const std::string& ext, std::vector<std::string> coding) {
-            std::vector<std::string> args = {"-f", "lavfi", "-i", grainyStillThenMotion(tff), "-t", "6", "-an"};
-            args.insert(args.end(), coding.begin(), coding.end());
-            return MakeClip("grainystill_motion_" + order + "." + ext, args);
+        const auto clip = [&](const std::string& ext, const std::vector<std::string>& coding) {
+            return GrainyStillThenMotionClip(tff, ext, coding);
         };
         const std::string truth = tff ? "NIT" : "NIB";
-        Row("MPEG-2 6 Mbit/s " + order, "mpg", "29.97",
-            clip("mpg", {"-c:v", "mpeg2video", "-b:v", "6000k", "-maxrate", "9000k", "-bufsize", "1835k", "-g", "15",
-                         "-bf", "2", "-flags", "+ildct+ilme", "-top", tff ? "1" : "0", "-f", "vob"}),
-            truth, work);
+        Row("MPEG-2 6 Mbit/s " + order, "mpg", "29.97", clip("mpg", InterlacedMpeg2Coding(tff)), truth, work);
         Row("wmv2 4 Mbit/s " + order, "wmv", "29.97", clip("wmv", {"-c:v", "wmv2", "-b:v", "4000k"}), truth, work);
         Row("MPEG-4 q 4 " + order, "avi", "29.97", clip("avi", {"-c:v", "mpeg4", "-q:v", "4", "-vtag", "XVID"}), truth,
             work);

@@ -339,6 +339,18 @@ TEST(ScanMovie, RightOnFootageOfLowLightLittleMotionAndStillScenes) {
     }
 }
 
+TEST(ScanMovie, GrainOnAStillShotDoesNotOutvoteTheMotionAfterIt) {
+    // MPEG-2 keeps the grain of the still part: each of its pictures changed
+    // as much as a movement does, uncombed, and its runs voted progressive
+    // three to one.
+    for (const bool tff : {true, false}) {
+        const std::string movie = test::GrainyStillThenMotionClip(tff, "mpg", test::InterlacedMpeg2Coding(tff));
+        aviRec rec;
+        ASSERT_TRUE(ProbeMovie(movie, rec, ProbeVideo)) << movie;
+        ExpectVerdict({movie.c_str(), movie, rec.frameCount, false, true, tff});
+    }
+}
+
 TEST(ScanMovie, AMovieWithoutMotionIsProgressiveWithoutAnError) {
     // Without motion the fields cannot be judged, and a picture without
     // motion shows no combing: coded progressive, it looks as it should. The

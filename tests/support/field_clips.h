@@ -253,6 +253,33 @@ inline std::string FieldKindClip(FieldKind kind, bool topFieldFirst, FieldContai
                     args);
 }
 
+// A still shot under grain for 4 s, then a thing moving over it for 2 s,
+// woven from 59.94 pictures a second into 29.97 interlaced frames, 720 x
+// 480. Where the coding keeps the grain, the still part changes every
+// picture about as much as the motion does.
+inline std::string GrainyStillThenMotionGraph(bool topFieldFirst) {
+    return "mandelbrot=size=720x480:rate=60000/1001:maxiter=300:start_x=-0.1011:start_y=0.9563:"
+           "start_scale=0.03:end_scale=0.03:inner=black,gblur=sigma=2[room];"
+           "testsrc2=size=128x96:rate=60000/1001[thing];"
+           "[room][thing]overlay=x='40+mod(180*t\\,520)':y='180+60*sin(t)',"
+           "tpad=start_mode=clone:start_duration=4,noise=alls=6:allf=t,tinterlace=mode=interleave_" +
+           std::string(topFieldFirst ? "top" : "bottom") + ",format=yuv420p";
+}
+
+// That shot coded as `coding` into `extension`, 6 s without sound.
+inline std::string GrainyStillThenMotionClip(bool topFieldFirst, const std::string& extension,
+                                             const std::vector<std::string>& coding) {
+    std::vector<std::string> args = {"-f", "lavfi", "-i", GrainyStillThenMotionGraph(topFieldFirst), "-t", "6", "-an"};
+    args.insert(args.end(), coding.begin(), coding.end());
+    return MakeClip(std::string("grainystill_motion_") + (topFieldFirst ? "tff." : "bff.") + extension, args);
+}
+
+// MPEG-2 at 6 Mbit/s with interlaced DCT, as a DVD recorder codes it.
+inline std::vector<std::string> InterlacedMpeg2Coding(bool topFieldFirst) {
+    return {"-c:v", "mpeg2video", "-b:v", "6000k", "-maxrate", "9000k", "-bufsize", "1835k", "-g", "15",
+            "-bf", "2", "-flags", "+ildct+ilme", "-top", topFieldFirst ? "1" : "0", "-f", "vob"};
+}
+
 // --- 3:2 pulldown as film transfers and captures have it ------------------
 // Film at 23.976 pictures a second made 29.97 by the 3:2 pattern (two woven
 // frames in every five), 720 x 480, 6 seconds, unlike the clean soft picture
