@@ -155,6 +155,8 @@ void ScanClip::MeasureRun(uint32_t run) {
     bool moving[kPulldownCycle] = {};
     RepeatedField repeats[kPulldownCycle] = {};
     uint32_t measured = 0;
+    std::vector<bool> evenChanges;
+    bool combedInMotion = false;
     for (uint32_t i = 0; i < length; ++i) {
         const uint64_t k = static_cast<uint64_t>(run) * length + i;
         if (k >= samples_) break;
@@ -174,7 +176,10 @@ void ScanClip::MeasureRun(uint32_t run) {
             !MovieFrame(neighbour, prev, runError_))
             break;
         const bool isCombed = IsCombed(cur->y);
-        const bool isMoving = neighbour < MovieFrameCount() && IsMoving(*cur, *prev);
+        const Motion motion = neighbour < MovieFrameCount() ? MotionOf(*cur, *prev) : Motion::Still;
+        const bool isMoving = motion != Motion::Still;
+        evenChanges.push_back(motion == Motion::EvenChange);
+        combedInMotion = combedInMotion || (isCombed && isMoving);
         if (i < kPulldownCycle) {
             combed[i] = isCombed;
             moving[i] = isMoving;
@@ -197,6 +202,20 @@ void ScanClip::MeasureRun(uint32_t run) {
         for (uint32_t i = 0; i < kPulldownCycle; ++i) {
             if (woven[i] == combed[i]) continue;
             runLines_[i] = std::string(BoolText(woven[i])) + "-" + BoolText(moving[i]);
+        }
+        return;
+    }
+    // A run without the pattern that never combs while it moves shows no
+    // interlacing; its pictures that changed evenly all over changed as
+    // grain or sensor noise on a still shot does, and count as still.
+    // Counted as moving and uncombed, such runs outvoted the interlaced
+    // motion of the rest of the movie. A run that combs in motion stands
+    // as measured: an interlaced pan over grass or water changes its
+    // blocks alike too, and its uncombed frames keep the run's count.
+    if (!combedInMotion) {
+        for (uint32_t i = 0; i < measured; ++i) {
+            if (!evenChanges[i]) continue;
+            runLines_[i] = std::string(BoolText(false)) + "-" + BoolText(false);
         }
     }
 }

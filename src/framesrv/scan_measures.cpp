@@ -75,13 +75,13 @@ bool IsCombed(const Plane& luma, int threshold) {
     return false;
 }
 
-bool IsMoving(const Picture& cur, const Picture& prev) {
+Motion MotionOf(const Picture& cur, const Picture& prev) {
     const double scale = ContrastScale(cur.y);
-    if (!(WeightedDifference(cur, prev) < 1.0 * scale)) return true;
+    const bool meanMoved = !(WeightedDifference(cur, prev) < 1.0 * scale);
     const Plane& a = cur.y;
     const Plane& b = prev.y;
     if (a.width != b.width || a.height != b.height || a.width < kMotionBlockSize || a.height < kMotionBlockSize)
-        return false;
+        return meanMoved ? Motion::Moving : Motion::Still;
     std::vector<double> blocks;
     for (int by = 0; by + kMotionBlockSize <= a.height; by += kMotionBlockSize)
         for (int bx = 0; bx + kMotionBlockSize <= a.width; bx += kMotionBlockSize) {
@@ -96,12 +96,23 @@ bool IsMoving(const Picture& cur, const Picture& prev) {
     // Most of a picture with a small moving part stands still: the median
     // block tells the noise of the still part.
     std::vector<double> sorted = blocks;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-    const double noise = sorted[sorted.size() / 2];
+    const auto median = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+    std::nth_element(sorted.begin(), median, sorted.end());
+    const double noise = *median;
+    if (meanMoved) {
+        // Grain changes every block about alike; a pan, a zoom or a head
+        // changes some blocks far more than others.
+        const auto p90 = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() * 9 / 10);
+        std::nth_element(median, p90, sorted.end());
+        if (!(*p90 <= kNoiseSpread * noise)) return Motion::Moving;
+    }
     const double changed = std::max(3.0 * noise, 3.0 * scale);
     const auto count = std::count_if(blocks.begin(), blocks.end(), [&](double d) { return d > changed; });
-    return static_cast<double>(count) * 100 >= static_cast<double>(blocks.size());
+    if (static_cast<double>(count) * 100 >= static_cast<double>(blocks.size())) return Motion::Moving;
+    return meanMoved ? Motion::EvenChange : Motion::Still;
 }
+
+bool IsMoving(const Picture& cur, const Picture& prev) { return MotionOf(cur, prev) != Motion::Still; }
 
 double PlaneDifference(const Plane& a, const Plane& b) {
     if (a.width != b.width || a.height != b.height || a.width <= 0 || a.height <= 0) return 0.0;

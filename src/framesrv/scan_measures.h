@@ -57,6 +57,15 @@ bool IsCombed(const Plane& luma, int threshold = kCombThreshold);
 // only, which the mean over the whole picture does not show.
 bool IsMoving(const Picture& cur, const Picture& prev);
 
+// IsMoving told apart further: a picture whose mean moved but whose change
+// is spread evenly (the 90th percentile of its block differences no more
+// than `kNoiseSpread` times their median, and too few blocks changed well
+// above that median) changed as grain or sensor noise over a still shot
+// does, not as a pan, a zoom or a head does.
+enum class Motion { Still, EvenChange, Moving };
+inline constexpr double kNoiseSpread = 2.0;
+Motion MotionOf(const Picture& cur, const Picture& prev);
+
 // How much each field of a picture changed from the same field of the
 // picture before it: the mean absolute difference of their even (top) and
 // of their odd (bottom) luma lines.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -231,6 +233,36 @@ TEST(ScanMeasures, MotionOfASmallPartCountsAndGrainDoesNot) {
     EXPECT_NEAR(ContrastScale(dark.y), 44.0 / 128, 0.01);
     EXPECT_FALSE(IsMoving(lifted(lit), lit));
     EXPECT_TRUE(IsMoving(lifted(dark), dark));
+}
+
+TEST(ScanMeasures, HeavyGrainOnAStillIsAnEvenChangeAndAPanIsMotion) {
+    // A picture spanning black to white whose detail grows from nothing at
+    // its left edge to full strength at its right, faster towards the
+    // right; `shift` pans it.
+    auto picture = [](int shift, uint32_t seed, int grain) {
+        Picture p{FlatPlane(720, 576, 128), FlatPlane(360, 288, 128), FlatPlane(360, 288, 128)};
+        for (int y = 0; y < 576; ++y)
+            for (int x = 0; x < 720; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const double detail = 100.0 * std::pow(x / 720.0, 1.5) * std::sin((x + shift) / 4.0);
+                const int noise = static_cast<int>((seed >> 16) % (2 * grain + 1)) - grain;
+                p.y.data[static_cast<size_t>(y) * 720 + x] =
+                    static_cast<uint8_t>(std::clamp(128 + static_cast<int>(detail) + noise, 16, 235));
+            }
+        return p;
+    };
+    // Grain of +-8 levels changes the picture by about 5 levels a pixel, far
+    // above the mean's level, evenly over the picture.
+    const Picture before = picture(0, 1, 8);
+    const Picture still = picture(0, 2, 8);
+    ASSERT_GT(WeightedDifference(still, before), 2.0);
+    EXPECT_EQ(MotionOf(still, before), Motion::EvenChange);
+    EXPECT_TRUE(IsMoving(still, before));
+    // A pan changes the detailed part more than the flat one, although no
+    // block stands out three times above the median.
+    EXPECT_EQ(MotionOf(picture(4, 2, 8), before), Motion::Moving);
+    EXPECT_EQ(MotionOf(picture(4, 2, 0), picture(0, 1, 0)), Motion::Moving);
+    EXPECT_EQ(MotionOf(picture(0, 1, 0), picture(0, 1, 0)), Motion::Still);
 }
 
 TEST(ScanMeasures, WeightedDifferenceAndFields) {
